@@ -1,0 +1,19 @@
+// The few things that differ between Windows and the POSIX systems that the
+// program is built and tested on. Each has one implementation per platform.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Physical memory of the machine in bytes (a conservative guess when it cannot be found).
+std::size_t physical_memory_bytes();
+
+// Decodes bytes in a Windows code page (936, 950, 1252, ...) into UTF-8. Bytes that
+// do not decode become U+FFFD. Returns nothing for a code page the platform cannot convert.
+std::optional<std::string> decode_codepage(int codepage, std::string_view bytes);
+
+}  // namespace platform

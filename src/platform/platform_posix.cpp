@@ -1,0 +1,89 @@
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace platform {
+
+std::size_t physical_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) {
+        return std::size_t{4} << 30U;
+    }
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
+}
+
+namespace {
+
+std::string iconv_name(int codepage) {
+    switch (codepage) {
+    case 936: return "GBK";
+    case 950: return "BIG5";
+    case 932: return "CP932";
+    case 949: return "CP949";
+    case 1200: return "UTF-16LE";
+    case 10000: return "MACINTOSH";
+    case 367: return "ASCII";
+    case 437: return "CP437";
+    case 850: return "CP850";
+    case 65001: return "UTF-8";
+    default: return "CP" + std::to_string(codepage);
+    }
+}
+
+class Converter {
+public:
+    explicit Converter(const std::string& from) : handle_(iconv_open("UTF-8", from.c_str())) {}
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    Converter(Converter&&) = delete;
+    Converter& operator=(Converter&&) = delete;
+    ~Converter() {
+        if (valid()) {
+            iconv_close(handle_);
+        }
+    }
+    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }  // NOLINT(performance-no-int-to-ptr)
+    iconv_t get() const { return handle_; }
+
+private:
+    iconv_t handle_;
+};
+
+}  // namespace
+
+std::optional<std::string> decode_codepage(int codepage, std::string_view bytes) {
+    const Converter converter(iconv_name(codepage));
+    if (!converter.valid()) {
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    std::string buffer(4096, '\0');
+    // iconv takes a non-const input pointer for historical reasons; it does not write through it.
+    char* in = const_cast<char*>(bytes.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    std::size_t in_left = bytes.size();
+    while (in_left > 0) {
+        char* dst = buffer.data();
+        std::size_t dst_left = buffer.size();
+        const std::size_t result = iconv(converter.get(), &in, &in_left, &dst, &dst_left);
+        out.append(buffer.data(), buffer.size() - dst_left);
+        if (result == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) {
+                continue;
+            }
+            // An invalid or cut-off sequence: one byte becomes U+FFFD and decoding goes on.
+            out.append("\xEF\xBF\xBD");
+            ++in;
+            --in_left;
+            iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+}  // namespace platform

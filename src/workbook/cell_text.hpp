@@ -1,0 +1,39 @@
+// How a cell's value becomes the text of its CSV field. One set of rules for
+// every reader. Each function appends to `out`, so a reader can reuse one buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "workbook/number_format.hpp"
+
+namespace workbook {
+
+// The fewest significant digits that read back as the same double, laid out as
+// ECMAScript's Number-to-String: plain decimals for 1e-6 <= |x| < 1e21, otherwise
+// scientific ("1e-7", "1.5e+300"); -0 gives "0". NaN and infinities, which no
+// workbook stores, give "#NUM!".
+void append_number(std::string& out, double value);
+
+// A number cell with its format's class: a date, time, date-time or elapsed text,
+// or the number itself for general formats and values that are no valid date.
+void append_serial(std::string& out, double serial, FormatClass format, bool date1904);
+
+// An ISO 8601 date or date-time text (a t="d" cell), written by its format's
+// class, and as a date-time when that class is general. Returns false, and
+// appends nothing, when the text is no ISO 8601 date.
+bool append_iso8601(std::string& out, std::string_view iso, FormatClass format);
+
+void append_bool(std::string& out, bool value);
+
+// The error value of a binary workbook's error code (0x07 is "#DIV/0!"), or "#N/A" for unknown codes.
+std::string_view error_text(std::uint8_t code);
+
+// A Unicode scalar value as UTF-8; surrogates and values past U+10FFFF become U+FFFD.
+void append_code_point(std::string& out, char32_t code_point);
+
+// UTF-16 code units as UTF-8; a lone surrogate becomes U+FFFD.
+void append_utf16(std::string& out, std::u16string_view units);
+
+}  // namespace workbook

@@ -1,0 +1,53 @@
+#include "workbook/error.hpp"
+
+#include <utility>
+
+namespace workbook {
+
+std::string_view kind_name(ErrorKind kind) {
+    switch (kind) {
+    case ErrorKind::missing: return "file missing";
+    case ErrorKind::no_permission: return "no permission";
+    case ErrorKind::not_workbook: return "not a workbook";
+    case ErrorKind::encrypted: return "encrypted";
+    case ErrorKind::damaged: return "damaged";
+    case ErrorKind::unsupported: return "unsupported format";
+    case ErrorKind::too_large: return "too large";
+    case ErrorKind::write_failed: return "write failed";
+    }
+    return "unknown";
+}
+
+Error::Error(ErrorKind kind, std::string cause) : kind_(kind), cause_(std::move(cause)) { compose(); }
+
+Error& Error::set_path(std::string path) {
+    path_ = std::move(path);
+    compose();
+    return *this;
+}
+
+Error& Error::add_context(std::string where) {
+    trace_.push_back(std::move(where));
+    return *this;
+}
+
+void Error::compose() {
+    const std::string file = path_.empty() ? std::string("文件") : "文件 " + path_ + " ";
+    std::string lead;
+    switch (kind_) {
+    case ErrorKind::missing: lead = "找不到" + file; break;
+    case ErrorKind::no_permission: lead = "没有权限访问" + file; break;
+    case ErrorKind::not_workbook: lead = file + "不是 Excel 工作簿"; break;
+    case ErrorKind::encrypted: lead = file + "受密码保护，无法读取"; break;
+    case ErrorKind::damaged: lead = file + "已损坏"; break;
+    case ErrorKind::unsupported: lead = file + "的格式不受支持"; break;
+    case ErrorKind::too_large: lead = file + "太大，无法转档"; break;
+    case ErrorKind::write_failed: lead = "无法写入" + file; break;
+    }
+    while (!lead.empty() && lead.back() == ' ') {
+        lead.pop_back();
+    }
+    message_ = cause_.empty() ? lead + "。" : lead + "：" + cause_ + "。";
+}
+
+}  // namespace workbook

@@ -1,0 +1,28 @@
+// A ceiling on what reading one workbook may hold in memory. Linux overcommits,
+// so a failed allocation is no warning: readers charge what they keep and are
+// stopped with the "too large" error before the machine is.
+#pragma once
+
+#include <cstddef>
+
+namespace workbook {
+
+// Half of the physical memory.
+std::size_t default_memory_budget();
+
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t limit = default_memory_budget()) : limit_(limit) {}
+
+    // Throws Error(too_large) when the total would pass the limit.
+    void charge(std::size_t bytes);
+    void release(std::size_t bytes) noexcept { used_ = bytes > used_ ? 0 : used_ - bytes; }
+    std::size_t used() const noexcept { return used_; }
+    std::size_t limit() const noexcept { return limit_; }
+
+private:
+    std::size_t limit_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace workbook

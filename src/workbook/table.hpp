@@ -1,0 +1,87 @@
+// The first worksheet as rows of cell texts, ready to be written as CSV.
+//
+// Compact by design: the texts of all cells live in one arena with a few bytes
+// of position per cell, so the table costs about what its CSV will, and its
+// memory grows with the cells that are stored, never with the span they cover.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/memory_budget.hpp"
+
+namespace workbook {
+
+inline constexpr std::uint32_t max_rows = 1048576;    // rows 0 .. max_rows - 1
+inline constexpr std::uint32_t max_columns = 16384;  // columns 0 .. max_columns - 1 (A .. XFD)
+
+struct CellRef {
+    std::uint32_t column;
+    std::string_view text;  // never empty
+};
+
+class Table {
+public:
+    Table() = default;
+
+    // The span from A1 to the last row and the last column that hold a non-empty text.
+    std::uint32_t row_count() const noexcept { return row_count_; }
+    std::uint32_t column_count() const noexcept { return column_count_; }
+    bool empty() const noexcept { return row_count_ == 0; }
+
+    // Visits every row 0 .. row_count() - 1 in order, with that row's non-empty
+    // cells sorted by column (an empty span for a row without any).
+    void for_each_row(const std::function<void(std::uint32_t row, std::span<const CellRef> cells)>& visit) const;
+    // The non-empty cells of one row, sorted by column.
+    std::vector<CellRef> cells_of_row(std::uint32_t row) const;
+
+    // Bytes that the table holds.
+    std::size_t memory_bytes() const noexcept;
+
+private:
+    friend class TableBuilder;
+
+    struct RowEntry {
+        std::uint32_t row;
+        std::uint32_t cell_count;
+        std::size_t offset;  // where the row's cells start in the arena
+    };
+
+    void decode_row(const RowEntry& entry, std::vector<CellRef>& out) const;
+
+    std::string arena_;  // per cell: column and length as varints, then the text
+    std::vector<RowEntry> rows_;  // only rows that hold a non-empty cell, ascending
+    std::uint32_t row_count_ = 0;
+    std::uint32_t column_count_ = 0;
+};
+
+// Readers fill a table through a builder, cell by cell, in any order.
+class TableBuilder {
+public:
+    // What the table holds is charged to `budget`, which must outlive the builder.
+    explicit TableBuilder(MemoryBudget& budget);
+
+    // Row and column are 0-based and must be below max_rows and max_columns.
+    // Of two cells for the same place the later one wins, even when it is empty;
+    // an empty text widens nothing.
+    void add_cell(std::uint32_t row, std::uint32_t column, std::string_view text);
+
+    Table finish() &&;
+
+private:
+    MemoryBudget* budget_;
+    // Implementation state: see table.cpp.
+    std::string arena_;
+    std::vector<Table::RowEntry> rows_;
+    std::uint64_t last_position_ = 0;
+    bool has_cells_ = false;
+    bool ordered_ = true;
+    std::size_t charged_ = 0;
+};
+
+}  // namespace workbook
