@@ -17,7 +17,7 @@ std::recursive_mutex& tree_mutex() {
 
 std::map<int, std::string>& level_names() {
     static std::map<int, std::string> names{
-        {levels::notset, "NOTSET"}, {levels::debug, "DEBUG"},     {levels::info, "INFO"},
+        {levels::notset, "NOTSET"},   {levels::debug, "DEBUG"}, {levels::info, "INFO"},
         {levels::warning, "WARNING"}, {levels::error, "ERROR"}, {levels::critical, "CRITICAL"},
     };
     return names;
@@ -49,7 +49,9 @@ std::string level_name(int level) {
     return "Level " + std::to_string(level);
 }
 
-std::string format_message(const Record& record) { return record.message; }
+std::string format_message(const Record& record) {
+    return record.message;
+}
 
 std::string format_prefixed(const Record& record) {
     std::string text;
@@ -119,7 +121,9 @@ int Logger::effective_level() const {
     return levels::notset;
 }
 
-bool Logger::is_enabled_for(int level) const { return level >= effective_level(); }
+bool Logger::is_enabled_for(int level) const {
+    return level >= effective_level();
+}
 
 void Logger::add_handler(std::shared_ptr<Handler> handler) {
     const std::scoped_lock lock(tree_mutex());
@@ -154,7 +158,9 @@ void Logger::log(int level, std::string_view message) {
     }
 }
 
-Logger& root_logger() { return manager().root; }
+Logger& root_logger() {
+    return manager().root;
+}
 
 Logger& get_logger(std::string_view name) {
     if (name.empty() || name == "root") {

@@ -4,7 +4,9 @@
 
 namespace logging {
 
-Logger& program_logger() { return get_logger(program_logger_name); }
+Logger& program_logger() {
+    return get_logger(program_logger_name);
+}
 
 Logger& configure_program_logging() {
     Logger& logger = program_logger();

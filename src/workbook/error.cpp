@@ -18,7 +18,9 @@ std::string_view kind_name(ErrorKind kind) {
     return "unknown";
 }
 
-Error::Error(ErrorKind kind, std::string cause) : kind_(kind), cause_(std::move(cause)) { compose(); }
+Error::Error(ErrorKind kind, std::string cause) : kind_(kind), cause_(std::move(cause)) {
+    compose();
+}
 
 Error& Error::set_path(std::string path) {
     path_ = std::move(path);

@@ -7,7 +7,9 @@
 
 namespace workbook {
 
-std::size_t default_memory_budget() { return platform::physical_memory_bytes() / 2; }
+std::size_t default_memory_budget() {
+    return platform::physical_memory_bytes() / 2;
+}
 
 void MemoryBudget::charge(std::size_t bytes) {
     if (bytes > limit_ - used_) {

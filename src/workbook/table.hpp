@@ -17,7 +17,7 @@
 
 namespace workbook {
 
-inline constexpr std::uint32_t max_rows = 1048576;    // rows 0 .. max_rows - 1
+inline constexpr std::uint32_t max_rows = 1048576;   // rows 0 .. max_rows - 1
 inline constexpr std::uint32_t max_columns = 16384;  // columns 0 .. max_columns - 1 (A .. XFD)
 
 struct CellRef {
@@ -54,7 +54,7 @@ private:
 
     void decode_row(const RowEntry& entry, std::vector<CellRef>& out) const;
 
-    std::string arena_;  // per cell: column and length as varints, then the text
+    std::string arena_;           // per cell: column and length as varints, then the text
     std::vector<RowEntry> rows_;  // only rows that hold a non-empty cell, ascending
     std::uint32_t row_count_ = 0;
     std::uint32_t column_count_ = 0;
