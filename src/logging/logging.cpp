@@ -92,11 +92,11 @@ void Handler::handle(const Record& record) {
     emit(record);
 }
 
-void StderrHandler::emit(const Record& record) {
+void StreamHandler::emit(const Record& record) {
     std::string line = format(record);
     line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    std::fwrite(line.data(), 1, line.size(), stream_);
+    std::fflush(stream_);
 }
 
 Logger::Logger(std::string name, Logger* parent) : name_(std::move(name)), parent_(parent) {}

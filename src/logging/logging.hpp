@@ -3,6 +3,7 @@
 // Every call is safe from any thread.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,10 +69,17 @@ private:
     Formatter formatter_;
 };
 
-// Writes each formatted record as one line to standard error and flushes it.
-class StderrHandler : public Handler {
+// Writes each formatted record as one line to a C stream (standard error unless
+// told otherwise) and flushes it, so that no line waits in a buffer when the process ends.
+class StreamHandler : public Handler {
+public:
+    explicit StreamHandler(std::FILE* stream = stderr) : stream_(stream) {}
+
 protected:
     void emit(const Record& record) override;
+
+private:
+    std::FILE* stream_;
 };
 
 class Logger {

@@ -13,10 +13,10 @@ Logger& configure_program_logging() {
 
     Logger& root = root_logger();
     root.set_level(levels::info);
-    auto prefixed = std::make_shared<StderrHandler>();
+    auto prefixed = std::make_shared<StreamHandler>();
     prefixed->set_formatter(format_prefixed);
     root.add_handler(prefixed);
-    auto bare = std::make_shared<StderrHandler>();
+    auto bare = std::make_shared<StreamHandler>();
     bare->set_formatter(format_message);
     root.add_handler(bare);
 
