@@ -1,0 +1,108 @@
+#include "conversion/job.hpp"
+
+#include <chrono>
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion/utf8_path.hpp"
+#include "csv/csv_writer.hpp"
+#include "logging/program_logging.hpp"
+#include "workbook/error.hpp"
+#include "workbook/preview.hpp"
+#include "workbook/read.hpp"
+
+namespace conversion {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string seconds_since(Clock::time_point start) {
+    return elapsed_text(std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+enum class Stage { reading, writing };
+
+// What standard error gets of a failure: enough to find it without a debugger.
+struct Failure {
+    std::string kind;
+    std::string message;             // one Chinese line that names the file
+    std::vector<std::string> trace;  // innermost first
+    std::string detail;              // what a foreign exception said, if anything
+};
+
+std::string trace_text(const Failure& failure, Stage stage, std::string_view file) {
+    std::string text = "Traceback (conversion failed):\n";
+    text.append("  stage: ").append(stage == Stage::reading ? "reading " : "writing ").append(file).append("\n");
+    text.append("  kind: ").append(failure.kind).append("\n");
+    text.append("  description: ").append(failure.message).append("\n");
+    if (!failure.detail.empty()) {
+        text.append("  detail: ").append(failure.detail).append("\n");
+    }
+    for (const auto& where : failure.trace) {
+        text.append("  at: ").append(where).append("\n");
+    }
+    return text;
+}
+
+Failure from_error(workbook::Error error, const std::string& file) {
+    // The log line must name the file even when the thrower did not know it.
+    if (error.path().empty()) {
+        error.set_path(file);
+    }
+    return {std::string(workbook::kind_name(error.kind())), error.message(), error.trace(), {}};
+}
+
+Failure unexpected(const std::string& file, std::string detail) {
+    return {"unexpected", "转档文件 " + file + " 时发生意外错误。", {}, std::move(detail)};
+}
+
+}  // namespace
+
+JobResult run_job(std::string_view path, logging::Logger& logger, std::ostream& preview, std::ostream& trace) {
+    const auto base = check_file(path);
+    if (!base) {
+        logger.error("档名：" + std::string(path));
+        logger.error("检测异常：选择的文件格式(非xlsx或xls)错误。");
+        return JobResult::wrong_extension;
+    }
+    const std::string input(path);
+    const std::string output = *base + std::string(output_suffix);
+
+    Stage stage = Stage::reading;
+    const std::string* file = &input;
+    Failure failure;
+    try {
+        const auto t0 = Clock::now();
+        logger.info("正在读取文件…");
+        const workbook::Table table = workbook::read_first_sheet(path_from_utf8(input));
+        workbook::render_preview(table, preview);
+        preview.flush();
+        logger.info("读取完毕：共花了" + seconds_since(t0) + "秒");
+
+        stage = Stage::writing;
+        file = &output;
+        const auto t1 = Clock::now();
+        logger.info("文件转档中…");
+        csv::write_file(table, path_from_utf8(output));
+        logger.log(logging::levels::good, "你的文件已经成功转档为utf8格式的csv档案");
+        logger.warning("转出档案:" + output);
+        logger.warning("转出成功：共使用" + seconds_since(t1) + "秒转出文件");
+        return JobResult::converted;
+    } catch (const workbook::Error& error) {
+        failure = from_error(error, *file);
+    } catch (const std::bad_alloc&) {
+        failure = {"out of memory", "内存不足，无法转档文件 " + *file + "。", {}, {}};
+    } catch (const std::exception& error) {
+        failure = unexpected(*file, error.what());
+    } catch (...) {
+        failure = unexpected(*file, {});
+    }
+    logger.error("转档失败：" + failure.message);
+    trace << trace_text(failure, stage, *file) << std::flush;
+    return JobResult::failed;
+}
+
+}  // namespace conversion
