@@ -74,6 +74,19 @@ public:
     Table finish() &&;
 
 private:
+    // A cell that came out of reading order: its place and where its text is in log_.
+    struct LogEntry {
+        std::uint64_t position;  // row << 32 | column
+        std::size_t offset;
+    };
+
+    void charge(std::size_t bytes);
+    void release(std::size_t bytes) noexcept;
+    void reserve_text(std::string& arena, std::size_t extra);
+    template <typename T>
+    void reserve_one(std::vector<T>& items);
+    void merge_log();
+
     MemoryBudget* budget_;
     // Implementation state: see table.cpp.
     std::string arena_;
@@ -82,6 +95,9 @@ private:
     bool has_cells_ = false;
     bool ordered_ = true;
     std::size_t charged_ = 0;
+    std::uint32_t max_column_ = 0;
+    std::string log_;  // per cell: length as a varint, then the text (empty texts too)
+    std::vector<LogEntry> log_index_;
 };
 
 }  // namespace workbook

@@ -1,0 +1,273 @@
+#include "workbook/table.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "workbook/error.hpp"
+
+namespace workbook {
+namespace {
+
+constexpr std::uint64_t position_of(std::uint32_t row, std::uint32_t column) {
+    return (std::uint64_t{row} << 32U) | column;
+}
+constexpr std::uint32_t row_of(std::uint64_t position) {
+    return static_cast<std::uint32_t>(position >> 32U);
+}
+constexpr std::uint32_t column_of(std::uint64_t position) {
+    return static_cast<std::uint32_t>(position);
+}
+
+void append_varint(std::string& out, std::uint64_t value) {
+    while (value >= 0x80U) {
+        out.push_back(static_cast<char>((value & 0x7FU) | 0x80U));
+        value >>= 7U;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+std::uint64_t read_varint(const char*& p) {
+    std::uint64_t value = 0;
+    unsigned shift = 0;
+    for (;;) {
+        const auto byte = static_cast<unsigned char>(*p++);
+        value |= std::uint64_t{byte & 0x7FU} << shift;
+        if ((byte & 0x80U) == 0) {
+            return value;
+        }
+        shift += 7;
+    }
+}
+
+constexpr std::size_t max_varint_bytes = 10;
+
+// Appends one cell in the arena's layout: column, length, text.
+void append_cell(std::string& arena, std::uint32_t column, std::string_view text) {
+    append_varint(arena, column);
+    append_varint(arena, text.size());
+    arena.append(text);
+}
+
+}  // namespace
+
+// ---- Table ------------------------------------------------------------------
+
+void Table::decode_row(const RowEntry& entry, std::vector<CellRef>& out) const {
+    out.clear();
+    const char* p = arena_.data() + entry.offset;
+    for (std::uint32_t i = 0; i < entry.cell_count; ++i) {
+        const auto column = static_cast<std::uint32_t>(read_varint(p));
+        const auto length = static_cast<std::size_t>(read_varint(p));
+        out.push_back(CellRef{column, std::string_view(p, length)});
+        p += length;
+    }
+}
+
+void Table::for_each_row(const std::function<void(std::uint32_t, std::span<const CellRef>)>& visit) const {
+    std::vector<CellRef> cells;
+    auto next = rows_.begin();
+    for (std::uint32_t row = 0; row < row_count_; ++row) {
+        if (next != rows_.end() && next->row == row) {
+            decode_row(*next, cells);
+            ++next;
+        } else {
+            cells.clear();
+        }
+        visit(row, cells);
+    }
+}
+
+std::vector<CellRef> Table::cells_of_row(std::uint32_t row) const {
+    std::vector<CellRef> cells;
+    const auto it =
+        std::lower_bound(rows_.begin(), rows_.end(), row, [](const RowEntry& e, std::uint32_t r) { return e.row < r; });
+    if (it != rows_.end() && it->row == row) {
+        decode_row(*it, cells);
+    }
+    return cells;
+}
+
+std::size_t Table::memory_bytes() const noexcept {
+    return sizeof(Table) + arena_.capacity() + rows_.capacity() * sizeof(RowEntry);
+}
+
+// ---- TableBuilder -------------------------------------------------------------
+//
+// Cells that come in reading order (rows ascending, columns ascending within a
+// row) go straight into the final arena. The first cell that does not (an earlier
+// place, or the same place again) switches the builder to a log: every later
+// cell, empty ones included, is kept with its place, and finish() merges the
+// sorted log over the ordered part, the later cell winning.
+
+TableBuilder::TableBuilder(MemoryBudget& budget) : budget_(&budget) {}
+
+void TableBuilder::charge(std::size_t bytes) {
+    budget_->charge(bytes);
+    charged_ += bytes;
+}
+
+void TableBuilder::release(std::size_t bytes) noexcept {
+    bytes = std::min(bytes, charged_);
+    budget_->release(bytes);
+    charged_ -= bytes;
+}
+
+// Growth is charged before it is allocated, so the budget stops a table before the machine does.
+void TableBuilder::reserve_text(std::string& arena, std::size_t extra) {
+    const std::size_t needed = arena.size() + extra;
+    const std::size_t old_capacity = arena.capacity();
+    if (needed <= old_capacity) {
+        return;
+    }
+    const std::size_t grown = std::max(needed, old_capacity + old_capacity / 2);
+    charge(grown - old_capacity);
+    arena.reserve(grown);
+    if (arena.capacity() > grown) {
+        charge(arena.capacity() - grown);
+    }
+}
+
+template <typename T>
+void TableBuilder::reserve_one(std::vector<T>& items) {
+    const std::size_t old_capacity = items.capacity();
+    if (items.size() < old_capacity) {
+        return;
+    }
+    const std::size_t grown = std::max<std::size_t>(16, old_capacity + old_capacity / 2);
+    charge((grown - old_capacity) * sizeof(T));
+    items.reserve(grown);
+}
+
+void TableBuilder::add_cell(std::uint32_t row, std::uint32_t column, std::string_view text) {
+    if (row >= max_rows || column >= max_columns) {
+        throw Error(ErrorKind::damaged, "单元格位置超出工作表的范围");
+    }
+    const std::uint64_t position = position_of(row, column);
+    if (ordered_ && (!has_cells_ || position > last_position_)) {
+        if (text.empty()) {
+            return;  // nothing stored here yet, and nothing to store
+        }
+        if (rows_.empty() || rows_.back().row != row) {
+            reserve_one(rows_);
+            rows_.push_back(Table::RowEntry{row, 0, arena_.size()});
+        }
+        reserve_text(arena_, 2 * max_varint_bytes + text.size());
+        append_cell(arena_, column, text);
+        ++rows_.back().cell_count;
+        max_column_ = std::max(max_column_, column);
+        last_position_ = position;
+        has_cells_ = true;
+        return;
+    }
+    ordered_ = false;
+    reserve_one(log_index_);
+    reserve_text(log_, max_varint_bytes + text.size());
+    log_index_.push_back(LogEntry{position, log_.size()});
+    append_varint(log_, text.size());
+    log_.append(text);
+}
+
+Table TableBuilder::finish() && {
+    Table table;
+    if (!ordered_) {
+        merge_log();
+    }
+    table.arena_ = std::move(arena_);
+    table.rows_ = std::move(rows_);
+    if (!table.rows_.empty()) {
+        table.row_count_ = table.rows_.back().row + 1;
+        table.column_count_ = max_column_ + 1;
+    }
+    // What the table holds stays charged: it lives on after the builder.
+    charged_ = 0;
+    return table;
+}
+
+void TableBuilder::merge_log() {
+    // Same place: the later entry (higher log offset) sorts last and wins.
+    std::sort(log_index_.begin(), log_index_.end(), [](const LogEntry& a, const LogEntry& b) {
+        return a.position != b.position ? a.position < b.position : a.offset < b.offset;
+    });
+
+    std::string merged;
+    std::vector<Table::RowEntry> merged_rows;
+    std::uint32_t merged_max_column = 0;
+    auto put = [&](std::uint64_t position, std::string_view text) {
+        if (text.empty()) {
+            return;
+        }
+        const std::uint32_t row = row_of(position);
+        if (merged_rows.empty() || merged_rows.back().row != row) {
+            reserve_one(merged_rows);
+            merged_rows.push_back(Table::RowEntry{row, 0, merged.size()});
+        }
+        reserve_text(merged, 2 * max_varint_bytes + text.size());
+        append_cell(merged, column_of(position), text);
+        ++merged_rows.back().cell_count;
+        merged_max_column = std::max(merged_max_column, column_of(position));
+    };
+    auto log_text = [&](const LogEntry& entry) {
+        const char* p = log_.data() + entry.offset;
+        const auto length = static_cast<std::size_t>(read_varint(p));
+        return std::string_view(p, length);
+    };
+
+    Table ordered;
+    ordered.arena_ = std::move(arena_);
+    ordered.rows_ = std::move(rows_);
+    std::vector<CellRef> cells;
+    auto row_it = ordered.rows_.begin();
+    std::size_t cell_index = 0;
+    if (row_it != ordered.rows_.end()) {
+        ordered.decode_row(*row_it, cells);
+    }
+    auto next_ordered = [&]() -> bool {
+        while (row_it != ordered.rows_.end() && cell_index == cells.size()) {
+            if (++row_it == ordered.rows_.end()) {
+                return false;
+            }
+            ordered.decode_row(*row_it, cells);
+            cell_index = 0;
+        }
+        return row_it != ordered.rows_.end();
+    };
+
+    auto log_it = log_index_.begin();
+    while (true) {
+        const bool have_ordered = next_ordered();
+        const bool have_log = log_it != log_index_.end();
+        if (!have_ordered && !have_log) {
+            break;
+        }
+        const std::uint64_t ordered_position = have_ordered ? position_of(row_it->row, cells[cell_index].column)
+                                                            : std::numeric_limits<std::uint64_t>::max();
+        if (!have_log || ordered_position < log_it->position) {
+            put(ordered_position, cells[cell_index].text);
+            ++cell_index;
+            continue;
+        }
+        const std::uint64_t position = log_it->position;
+        while (std::next(log_it) != log_index_.end() && std::next(log_it)->position == position) {
+            ++log_it;
+        }
+        put(position, log_text(*log_it));
+        ++log_it;
+        if (ordered_position == position) {
+            ++cell_index;  // overwritten by the log
+        }
+    }
+
+    release(ordered.arena_.capacity() + ordered.rows_.capacity() * sizeof(Table::RowEntry));
+    release(log_.capacity() + log_index_.capacity() * sizeof(LogEntry));
+    log_ = std::string();
+    log_index_ = std::vector<LogEntry>();
+
+    arena_ = std::move(merged);
+    rows_ = std::move(merged_rows);
+    max_column_ = merged_max_column;
+    ordered_ = true;
+}
+
+}  // namespace workbook
