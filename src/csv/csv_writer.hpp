@@ -1,0 +1,17 @@
+// Writes a table as the CSV file: UTF-8 without a byte-order mark, RFC 4180
+// quoting, CR LF after every record, no header record and no index column.
+#pragma once
+
+#include <filesystem>
+
+#include "workbook/table.hpp"
+
+namespace csv {
+
+// Replaces `output` only once the whole file is written and flushed: a failure
+// leaves no partial file and an earlier file unchanged. An empty table gives an
+// empty file. Throws workbook::Error (write_failed, or no_permission when the
+// system refuses access) with the output's path.
+void write_file(const workbook::Table& table, const std::filesystem::path& output);
+
+}  // namespace csv

@@ -1,0 +1,119 @@
+#include "csv/replacing_file.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <ios>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "workbook/error.hpp"
+
+namespace csv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8_text(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// A name that no other run picks: the output's own name may already be near the
+// file system's length limit, so the temporary name does not grow from it.
+fs::path temporary_name() {
+    std::random_device device;
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::uint64_t bits = (std::uint64_t{device()} << 32U) ^ device() ^ ticks;
+    std::string name = "~convert_csv-";
+    constexpr std::string_view hex = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i, bits >>= 4U) {
+        name.push_back(hex[bits & 0xFU]);
+    }
+    name += ".tmp";
+    return fs::path(name);
+}
+
+bool is_permission_error(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(fs::path target) : target_(std::move(target)) {
+    std::error_code error;
+    if (fs::is_directory(target_, error)) {
+        throw workbook::Error(workbook::ErrorKind::write_failed, "目标路径是一个文件夹").set_path(utf8_text(target_));
+    }
+    const fs::path folder = target_.parent_path();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temporary_ = folder / temporary_name();
+        if (!fs::exists(temporary_, error)) {
+            break;
+        }
+    }
+    // Unbuffered: the writer hands over large blocks itself.
+    out_.rdbuf()->pubsetbuf(nullptr, 0);
+    errno = 0;
+    out_.open(temporary_, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out_.is_open()) {
+        const std::error_code open_error(errno, std::generic_category());
+        temporary_.clear();
+        if (open_error == std::errc::no_such_file_or_directory) {
+            fail(open_error, "目标文件夹不存在");
+        }
+        fail(open_error,
+             is_permission_error(open_error) ? "没有在目标文件夹中新建文件的权限" : "无法在目标文件夹中新建文件");
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (committed_ || temporary_.empty()) {
+        return;
+    }
+    if (out_.is_open()) {
+        out_.close();
+    }
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+}
+
+void ReplacingFile::write(std::string_view bytes) {
+    errno = 0;
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out_) {
+        fail(std::error_code(errno, std::generic_category()), "写入数据时出错，磁盘空间可能不足");
+    }
+}
+
+void ReplacingFile::commit() {
+    errno = 0;
+    out_.flush();
+    out_.close();
+    if (out_.fail()) {
+        fail(std::error_code(errno, std::generic_category()), "写入数据时出错，磁盘空间可能不足");
+    }
+    // Replaces an existing target on Windows too (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
+    std::error_code error;
+    fs::rename(temporary_, target_, error);
+    if (error) {
+        fail(error, is_permission_error(error) ? "无法替换原有文件，它可能是只读文件或正被其他程序打开"
+                                               : "无法替换原有文件，它可能正被其他程序打开");
+    }
+    committed_ = true;
+}
+
+void ReplacingFile::fail(const std::error_code& error, const char* cause) const {
+    const auto kind =
+        is_permission_error(error) ? workbook::ErrorKind::no_permission : workbook::ErrorKind::write_failed;
+    workbook::Error failure(kind, cause);
+    failure.set_path(utf8_text(target_));
+    if (error) {
+        failure.add_context(error.message() + " (" + utf8_text(temporary_.empty() ? target_ : temporary_) + ")");
+    }
+    throw failure;
+}
+
+}  // namespace csv

@@ -1,0 +1,291 @@
+#include "csv/csv_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "csv/csv_format.hpp"
+#include "csv/replacing_file.hpp"
+#include "csv_child.hpp"
+#include "support/rfc4180_parser.hpp"
+#include "workbook/error.hpp"
+#include "workbook/memory_budget.hpp"
+#include "workbook/table.hpp"
+
+#if defined(__linux__)
+#include <unistd.h>
+
+#include "support/process.hpp"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Grid = std::vector<std::vector<std::string>>;
+
+// A fresh folder per test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device device;
+        path_ = fs::temp_directory_path() / ("csv_test_" + std::to_string(device()) + std::to_string(device()));
+        fs::create_directories(path_);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    std::set<std::string> names() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// A dense grid as a table; empty strings are empty cells.
+workbook::Table table_of(const Grid& grid) {
+    workbook::MemoryBudget budget(std::size_t{1} << 30U);
+    workbook::TableBuilder builder(budget);
+    for (std::uint32_t row = 0; row < grid.size(); ++row) {
+        for (std::uint32_t column = 0; column < grid[row].size(); ++column) {
+            builder.add_cell(row, column, grid[row][column]);
+        }
+    }
+    return std::move(builder).finish();
+}
+
+TEST(csv_Format, FieldsAreQuotedOnlyWhenTheyMustBe) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"plain", "plain"},
+        {" spaces around ", " spaces around "},
+        {"中文，全角逗号", "中文，全角逗号"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"line\nfeed", "\"line\nfeed\""},
+        {"lone\rcr", "\"lone\rcr\""},
+        {"cr\r\nlf", "\"cr\r\nlf\""},
+        {"tab\there", "tab\there"},
+    };
+    for (const auto& [field, expected] : cases) {
+        std::string out = "x";
+        csv::append_field(out, field);
+        EXPECT_EQ(out, "x" + expected) << field;
+    }
+}
+
+TEST(csv_Writer, ExactBytesWithoutBomHeaderOrIndex) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / "out.csv";
+    workbook::MemoryBudget budget(1 << 20);
+    workbook::TableBuilder builder(budget);
+    builder.add_cell(0, 0, "a");
+    builder.add_cell(0, 1, "b,c");
+    builder.add_cell(2, 1, "x\"y");
+    builder.add_cell(3, 0, "中文");
+    csv::write_file(std::move(builder).finish(), output);
+    EXPECT_EQ(read_bytes(output), "a,\"b,c\"\r\n,\r\n,\"x\"\"y\"\r\n中文,\r\n");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out.csv"});
+}
+
+TEST(csv_Writer, OneColumnKeepsEmptyRowsVisible) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / "out.csv";
+    csv::write_file(table_of({{"a"}, {""}, {"c"}}), output);
+    EXPECT_EQ(read_bytes(output), "a\r\n\"\"\r\nc\r\n");
+    EXPECT_EQ(test_support::parse_rfc4180(read_bytes(output)), (Grid{{"a"}, {""}, {"c"}}));
+}
+
+TEST(csv_Writer, EmptyTableGivesAnEmptyFileReplacingAnEarlierOne) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / "out.csv";
+    write_bytes(output, "earlier content\r\n");
+    csv::write_file(workbook::Table{}, output);
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_EQ(fs::file_size(output), 0U);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out.csv"});
+}
+
+TEST(csv_Writer, ReplacesALongerEarlierFileWhole) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / "报表(转档成功。请勿开启档案，开启会造成编码异常。).csv";
+    write_bytes(output, std::string(10000, 'z'));
+    csv::write_file(table_of({{"1", "2"}}), output);
+    EXPECT_EQ(read_bytes(output), "1,2\r\n");
+    EXPECT_EQ(folder.names().size(), 1U);
+}
+
+TEST(csv_RoundTrip, TrickyFieldsComeBackFromAnIndependentParser) {
+    const Grid grid = {
+        {"comma,inside", "\"quoted\"", "a \"b\" c"},
+        {"line\nfeed", "lone\rreturn", "crlf\r\ninside"},
+        {" leading", "trailing ", "  "},
+        {"中文", "日本語テキスト", "한국어"},
+        {"", "", "last only"},
+        {"", "", ""},
+        {"\r", "\n", ","},
+        {"=1+2", "0001", "1e5"},
+    };
+    const TempFolder folder;
+    const fs::path output = folder.path() / "out.csv";
+    csv::write_file(table_of(grid), output);
+    EXPECT_EQ(test_support::parse_rfc4180(read_bytes(output)), grid);
+}
+
+TEST(csv_RoundTrip, ManyBlocksOfRandomFieldsComeBackWhole) {
+    // Several MiB, so the writer hands over more than one block.
+    std::mt19937 random(12345);
+    const std::vector<std::string> pieces = {"a", "Z9", ",", "\"", "\r", "\n", "\r\n", " ", "中", "€", "", "0.5"};
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    Grid grid(60000, std::vector<std::string>(7));
+    std::size_t bytes = 0;
+    for (auto& row : grid) {
+        for (auto& field : row) {
+            for (int i = length(random); i > 0; --i) {
+                field += pieces[pick(random)];
+            }
+            bytes += field.size();
+        }
+    }
+    grid.back().back() = "end";
+    ASSERT_GT(bytes, std::size_t{3} << 20U);
+
+    const TempFolder folder;
+    const fs::path output = folder.path() / "out.csv";
+    csv::write_file(table_of(grid), output);
+    const std::string text = read_bytes(output);
+    ASSERT_GE(text.size(), 2U);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(test_support::parse_rfc4180(text), grid);
+}
+
+// ---- failures -------------------------------------------------------------------
+
+void expect_write_error(const workbook::Table& table, const fs::path& output, workbook::ErrorKind kind) {
+    try {
+        csv::write_file(table, output);
+        ADD_FAILURE() << "no error writing " << output;
+    } catch (const workbook::Error& e) {
+        EXPECT_EQ(e.kind(), kind) << e.message();
+        EXPECT_EQ(fs::path(std::u8string(e.path().begin(), e.path().end())), output);
+        EXPECT_NE(e.message().find(e.path()), std::string::npos) << e.message();
+        EXPECT_FALSE(e.cause().empty());
+    }
+}
+
+TEST(csv_WriteFailure, OutputPathIsAFolder) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / "out.csv";
+    fs::create_directory(output);
+    write_bytes(output / "inside.txt", "keep");
+    const auto before = folder.names();
+    expect_write_error(table_of({{"a"}}), output, workbook::ErrorKind::write_failed);
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_TRUE(fs::is_directory(output));
+    EXPECT_EQ(read_bytes(output / "inside.txt"), "keep");
+}
+
+TEST(csv_WriteFailure, MissingFolderCreatesNothing) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / "no such folder" / "out.csv";
+    expect_write_error(table_of({{"a"}}), output, workbook::ErrorKind::write_failed);
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(csv_WriteFailure, FailedRenameRemovesTheTemporaryFileAndKeepsTheTarget) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / "out.csv";
+    {
+        csv::ReplacingFile file(output);
+        file.write("new content\r\n");
+        EXPECT_TRUE(fs::exists(file.temporary_path()));
+        EXPECT_EQ(file.temporary_path().parent_path(), folder.path());
+        // Something takes the target's place while the file is written.
+        fs::create_directory(output);
+        write_bytes(output / "inside.txt", "keep");
+        EXPECT_THROW(file.commit(), workbook::Error);
+    }
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out.csv"});
+    EXPECT_EQ(read_bytes(output / "inside.txt"), "keep");
+}
+
+TEST(csv_WriteFailure, AbandonedFileLeavesNothingBehind) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / "out.csv";
+    write_bytes(output, "earlier\r\n");
+    {
+        csv::ReplacingFile file(output);
+        file.write("half of it");
+    }
+    EXPECT_EQ(folder.names(), std::set<std::string>{"out.csv"});
+    EXPECT_EQ(read_bytes(output), "earlier\r\n");
+}
+
+TEST(csv_WriteFailure, FolderThatMayNotBeWrittenKeepsTheEarlierCsv) {
+#if defined(__linux__)
+    const TempFolder folder;
+    const std::string earlier = "earlier,csv\r\n\"kept\",\"byte for byte\"\r\n";
+    write_bytes(folder.path() / csv_test::child_output_name, earlier);
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    const auto before = folder.names();
+
+    if (::geteuid() != 0) {
+        // Permissions stop this process itself once the folder is read-only for it.
+        fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_EQ(csv_test::write_as_child(folder.path().c_str()), csv_test::refused_no_permission);
+    } else {
+        // Root passes every permission check: let an unprivileged copy of this program try.
+        const fs::path setpriv = "/usr/bin/setpriv";
+        if (!fs::exists(setpriv)) {
+            GTEST_SKIP() << "running as root without setpriv: cannot drop privileges for this check";
+        }
+        const fs::path self = fs::read_symlink("/proc/self/exe");
+        const auto result =
+            test_support::run_process(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", self.string(),
+                                                std::string(csv_test::child_flag), folder.path().string()});
+        if (result.out.find(csv_test::child_marker) == std::string::npos) {
+            GTEST_SKIP() << "the unprivileged child could not run (" << result.exit_code << "): " << result.err;
+        }
+        EXPECT_EQ(result.exit_code, csv_test::refused_no_permission) << result.err;
+        EXPECT_NE(result.err.find("没有权限"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(read_bytes(folder.path() / csv_test::child_output_name), earlier);
+#else
+    GTEST_SKIP() << "needs a POSIX system to drop privileges";
+#endif
+}
+
+}  // namespace
