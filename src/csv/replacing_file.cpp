@@ -33,11 +33,20 @@ fs::path temporary_name() {
         name.push_back(hex[bits & 0xFU]);
     }
     name += ".tmp";
-    return fs::path(name);
+    return {name};
 }
 
 bool is_permission_error(const std::error_code& error) {
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+workbook::Error write_error(workbook::ErrorKind kind, const char* cause, const fs::path& target, std::string detail) {
+    workbook::Error error(kind, cause);
+    error.set_path(utf8_text(target));
+    if (!detail.empty()) {
+        error.add_context(std::move(detail));
+    }
+    return error;
 }
 
 }  // namespace
@@ -45,7 +54,7 @@ bool is_permission_error(const std::error_code& error) {
 ReplacingFile::ReplacingFile(fs::path target) : target_(std::move(target)) {
     std::error_code error;
     if (fs::is_directory(target_, error)) {
-        throw workbook::Error(workbook::ErrorKind::write_failed, "目标路径是一个文件夹").set_path(utf8_text(target_));
+        throw write_error(workbook::ErrorKind::write_failed, "目标路径是一个文件夹", target_, {});
     }
     const fs::path folder = target_.parent_path();
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -108,12 +117,11 @@ void ReplacingFile::commit() {
 void ReplacingFile::fail(const std::error_code& error, const char* cause) const {
     const auto kind =
         is_permission_error(error) ? workbook::ErrorKind::no_permission : workbook::ErrorKind::write_failed;
-    workbook::Error failure(kind, cause);
-    failure.set_path(utf8_text(target_));
+    std::string detail;
     if (error) {
-        failure.add_context(error.message() + " (" + utf8_text(temporary_.empty() ? target_ : temporary_) + ")");
+        detail = error.message() + " (" + utf8_text(temporary_.empty() ? target_ : temporary_) + ")";
     }
-    throw failure;
+    throw write_error(kind, cause, target_, std::move(detail));
 }
 
 }  // namespace csv

@@ -21,8 +21,10 @@ void append_number(std::string& out, double value);
 void append_serial(std::string& out, double serial, FormatClass format, bool date1904);
 
 // An ISO 8601 date or date-time text (a t="d" cell), written by its format's
-// class, and as a date-time when that class is general. Returns false, and
-// appends nothing, when the text is no ISO 8601 date.
+// class, and as a date-time when that class is general. A time alone lies on the
+// day of serial 0; an elapsed format counts hours from the 1900 system's day 0.
+// A zone offset is checked and not applied. Returns false, and appends nothing,
+// when the text is no ISO 8601 date.
 bool append_iso8601(std::string& out, std::string_view iso, FormatClass format);
 
 void append_bool(std::string& out, bool value);
