@@ -1,0 +1,59 @@
+#include "workbook/xls/workbook_stream.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "workbook/xls/globals.hpp"
+#include "workbook/xls/sheet_cells.hpp"
+
+namespace workbook::xls {
+
+namespace {
+
+constexpr std::uint16_t version_biff5 = 0x0500;
+constexpr std::uint16_t version_biff8 = 0x0600;
+constexpr std::uint16_t substream_globals = 0x0005;
+
+std::optional<std::size_t> first_worksheet(std::span<const std::byte> stream, const Globals& globals) {
+    for (const SheetEntry& sheet : globals.sheets) {
+        if (sheet.type == 0 && sheet_kind(stream, sheet.position) == SheetKind::worksheet) {
+            return sheet.position;
+        }
+    }
+    // Without any BOUNDSHEET record, the sheet that follows the globals.
+    if (globals.sheets.empty() && globals.end < stream.size() &&
+        sheet_kind(stream, globals.end) == SheetKind::worksheet) {
+        return globals.end;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Table read_workbook_stream(std::span<const std::byte> stream, int biff_hint, MemoryBudget& budget) {
+    RecordReader records(stream);
+    Record bof;
+    if (!records.next(bof) || !is_bof(bof.type)) {
+        throw_damaged("工作簿流不以 BOF 记录开头");
+    }
+    if (bof.type != record_type::bof) {
+        throw old_biff_error();
+    }
+    if (bof.data.size() < 4 || load_u16(bof.data.data() + 2) != substream_globals) {
+        throw_damaged("工作簿流不以工作簿全局记录开头");
+    }
+    const std::uint16_t version = load_u16(bof.data.data());
+    const int biff = version == version_biff8 ? 8 : version == version_biff5 ? 5 : biff_hint;
+
+    TextDecoder decoder(biff);
+    Globals globals(budget);
+    read_globals(records, decoder, globals);
+
+    TableBuilder table(budget);
+    if (const std::optional<std::size_t> sheet = first_worksheet(stream, globals)) {
+        read_sheet_cells(stream, *sheet, globals, decoder, table);
+    }
+    return std::move(table).finish();
+}
+
+}  // namespace workbook::xls

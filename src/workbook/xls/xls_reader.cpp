@@ -1,0 +1,77 @@
+#include "workbook/xls/xls_reader.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workbook/xls/byte_cursor.hpp"
+#include "workbook/xls/compound_file.hpp"
+#include "workbook/xls/globals.hpp"
+#include "workbook/xls/record_reader.hpp"
+#include "workbook/xls/workbook_stream.hpp"
+
+namespace workbook::xls {
+
+namespace {
+
+struct WorkbookStream {
+    std::vector<std::byte> bytes;
+    int biff_hint = 8;
+    std::string name;
+};
+
+WorkbookStream extract_workbook_stream(std::span<const std::byte> file) {
+    const CompoundFile compound(file);
+    if (compound.find_stream(u"EncryptedPackage")) {
+        throw Error(ErrorKind::encrypted, "这是设有打开密码的 .xlsx 工作簿");
+    }
+    if (const std::optional<std::size_t> entry = compound.find_stream(u"Workbook")) {
+        return {compound.read_stream(*entry), 8, "Workbook"};
+    }
+    if (const std::optional<std::size_t> entry = compound.find_stream(u"Book")) {
+        return {compound.read_stream(*entry), 5, "Book"};
+    }
+    throw Error(ErrorKind::not_workbook, "复合文档中没有工作簿流（Workbook 或 Book）");
+}
+
+}  // namespace
+
+bool looks_like_bare_biff(std::span<const std::byte> file) {
+    if (file.size() < 8) {
+        return false;
+    }
+    const std::uint16_t type = load_u16(file.data());
+    const std::uint16_t length = load_u16(file.data() + 2);
+    const std::uint16_t substream = load_u16(file.data() + 6);
+    const bool old_bof =
+        type == record_type::bof_biff2 || type == record_type::bof_biff3 || type == record_type::bof_biff4;
+    const bool known_substream =
+        substream == 0x0005 || substream == 0x0010 || substream == 0x0020 || substream == 0x0040 || substream == 0x0100;
+    return old_bof && length >= 4 && length <= 16 && known_substream;
+}
+
+Table read_first_sheet(std::span<const std::byte> file, MemoryBudget& budget) {
+    if (!has_compound_signature(file)) {
+        if (looks_like_bare_biff(file)) {
+            throw old_biff_error();
+        }
+        throw Error(ErrorKind::not_workbook, "不是复合文档");
+    }
+    WorkbookStream stream;
+    try {
+        stream = extract_workbook_stream(file);
+    } catch (Error& error) {
+        error.add_context("复合文档结构");
+        throw;
+    }
+    BudgetCharge charge(budget);
+    charge.add(stream.bytes.size());
+    try {
+        return read_workbook_stream(stream.bytes, stream.biff_hint, budget);
+    } catch (Error& error) {
+        error.add_context(stream.name + " 流");
+        throw;
+    }
+}
+
+}  // namespace workbook::xls

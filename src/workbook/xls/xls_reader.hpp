@@ -1,0 +1,22 @@
+// The reader of binary workbooks (.xls): BIFF8 and BIFF5/7 in a compound file.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "workbook/memory_budget.hpp"
+#include "workbook/table.hpp"
+
+namespace workbook::xls {
+
+// Reads the first worksheet (in tab order) of a compound file. Throws Error:
+// damaged for a broken structure, encrypted for a password-protected workbook
+// (.xls or .xlsx), unsupported for BIFF2-4, not_workbook for a compound file
+// without a workbook stream. A bare BIFF2-4 file (no compound file) is
+// unsupported as well; any other content is not_workbook.
+workbook::Table read_first_sheet(std::span<const std::byte> file, workbook::MemoryBudget& budget);
+
+// True for a bare BIFF2-4 file, which Excel 2.x to 4.0 wrote without a compound file.
+bool looks_like_bare_biff(std::span<const std::byte> file);
+
+}  // namespace workbook::xls

@@ -1,0 +1,101 @@
+// The compound file around the workbook stream: sector sizes, the mini stream,
+// the DIFAT and how streams are found.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "xls/biff_writer.hpp"
+#include "xls/read_helpers.hpp"
+
+namespace xls_test {
+namespace {
+
+// Rows of "r.5" in column A and a label in column B: big enough for regular
+// sectors or small enough for the mini stream, by `rows`.
+Bytes numbered_stream(unsigned rows) {
+    Bytes cells;
+    for (unsigned row = 0; row < rows; ++row) {
+        cells = cells + number(row, 0, 0, row + 0.5) + label8(row, 1, u"行");
+    }
+    return workbook_stream(8, xf(0), {{u"Sheet1", 0, 0x0010, cells}});
+}
+
+Grid numbered_grid(unsigned rows) {
+    Grid grid;
+    for (unsigned row = 0; row < rows; ++row) {
+        grid.push_back({std::to_string(row) + ".5", "行"});
+    }
+    return grid;
+}
+
+struct Layout {
+    std::uint32_t sector_size;
+    unsigned rows;
+};
+
+TEST(xls_compound_file, ReadsSmallAndLargeStreamsInBothSectorSizes) {
+    for (const Layout layout : {Layout{512, 3}, Layout{512, 400}, Layout{4096, 3}, Layout{4096, 400}}) {
+        SCOPED_TRACE(std::to_string(layout.sector_size) + " bytes, " + std::to_string(layout.rows) + " rows");
+        const Bytes stream = numbered_stream(layout.rows);
+        // A small stream beside the workbook puts something in the mini stream either way.
+        const CompoundFile file = build_compound_file(
+            {{u"\x05SummaryInformation", Bytes(200, std::byte{7})}, {u"Workbook", stream}}, layout.sector_size);
+        EXPECT_EQ(stream.size() < 4096, layout.rows == 3);
+        EXPECT_EQ(read_grid(file.bytes), numbered_grid(layout.rows));
+    }
+}
+
+TEST(xls_compound_file, FindsTheWorkbookStreamWhateverItsLetterCase) {
+    for (const std::u16string name : {u"WORKBOOK", u"workbook", u"WorkBook"}) {
+        EXPECT_EQ(read_grid(build_compound_file({{name, numbered_stream(1)}}).bytes), numbered_grid(1));
+    }
+    const Bytes book = workbook_stream(5, xf(0), {{u"Sheet1", 0, 0x0010, label5(0, 0, "biff5")}});
+    EXPECT_EQ(read_grid(build_compound_file({{u"BOOK", book}}).bytes), (Grid{{"biff5"}}));
+}
+
+TEST(xls_compound_file, PrefersWorkbookOverBook) {
+    const Bytes book = workbook_stream(5, xf(0), {{u"Sheet1", 0, 0x0010, label5(0, 0, "biff5")}});
+    const Bytes file = build_compound_file({{u"Book", book}, {u"Workbook", numbered_stream(2)}}).bytes;
+    EXPECT_EQ(read_grid(file), numbered_grid(2));
+}
+
+TEST(xls_compound_file, FollowsTheDifatChainForALargeFat) {
+    // More than 109 FAT sectors (7 MB in 512-byte sectors) need DIFAT sectors.
+    constexpr unsigned rows = 65535;
+    constexpr unsigned columns = 10;
+    Bytes cells;
+    cells.reserve(std::size_t{rows} * columns * 18);
+    for (unsigned row = 0; row < rows; ++row) {
+        for (unsigned column = 0; column < columns; ++column) {
+            const Bytes cell = number(row, column, 0, row * 10.0 + column);
+            cells.insert(cells.end(), cell.begin(), cell.end());
+        }
+    }
+    const CompoundFile file = build_compound_file({{u"Workbook", workbook_stream(8, xf(0), {{u"S", 0, 0x10, cells}})}});
+    ASSERT_GT(file.fat_sectors.size(), 109U);
+
+    workbook::MemoryBudget budget(std::size_t{1} << 30U);
+    const workbook::Table table = workbook::xls::read_first_sheet(file.bytes, budget);
+    EXPECT_EQ(table.row_count(), rows);
+    EXPECT_EQ(table.column_count(), columns);
+    std::size_t checked = 0;
+    table.for_each_row([&](std::uint32_t row, std::span<const workbook::CellRef> row_cells) {
+        ASSERT_EQ(row_cells.size(), columns);
+        for (const workbook::CellRef& cell : row_cells) {
+            ASSERT_EQ(cell.text, std::to_string(row * 10 + cell.column)) << "row " << row;
+            ++checked;
+        }
+    });
+    EXPECT_EQ(checked, std::size_t{rows} * columns);
+}
+
+TEST(xls_compound_file, CompoundFileWithoutWorkbookStreamIsNoWorkbook) {
+    const Bytes file = build_compound_file({{u"WordDocument", Bytes(5000, std::byte{1})}}).bytes;
+    const auto error = read_error(file);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), workbook::ErrorKind::not_workbook);
+}
+
+}  // namespace
+}  // namespace xls_test

@@ -1,0 +1,264 @@
+// Broken, encrypted and old workbooks: each gives its error kind, never a crash or a hang.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "xls/biff_writer.hpp"
+#include "xls/read_helpers.hpp"
+
+namespace xls_test {
+namespace {
+
+using workbook::ErrorKind;
+
+constexpr std::uint32_t end_of_chain = 0xFFFFFFFE;
+
+Bytes cells_stream(unsigned rows) {
+    Bytes cells;
+    for (unsigned row = 0; row < rows; ++row) {
+        cells = cells + number(row, 0, 0, row);
+    }
+    return workbook_stream(8, xf(0), {{u"Sheet1", 0, 0x0010, cells}});
+}
+
+// A workbook stream of several sectors, the stream that damage is done to.
+CompoundFile large_file() {
+    return build_compound_file({{u"Workbook", cells_stream(400)}});
+}
+
+// A workbook stream in the mini stream.
+CompoundFile small_file() {
+    return build_compound_file({{u"Workbook", cells_stream(3)}});
+}
+
+Bytes truncated(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+Bytes fat_loop() {
+    CompoundFile file = large_file();
+    const std::uint32_t start = file.stream_starts[0];
+    file.set_fat_entry(start + 3, start + 1);
+    return file.bytes;
+}
+
+Bytes fat_points_past_end() {
+    CompoundFile file = large_file();
+    file.set_fat_entry(file.stream_starts[0] + 1, 100000);
+    return file.bytes;
+}
+
+Bytes chain_shorter_than_stream() {
+    CompoundFile file = large_file();
+    file.set_fat_entry(file.stream_starts[0] + 1, end_of_chain);
+    return file.bytes;
+}
+
+Bytes stream_longer_than_file() {
+    CompoundFile file = large_file();
+    file.set_u32(file.directory_entry_offset(1) + 120, 50000000);
+    return file.bytes;
+}
+
+Bytes mini_sector_past_end() {
+    CompoundFile file = small_file();
+    file.set_u32(file.directory_entry_offset(1) + 116, 5000);
+    return file.bytes;
+}
+
+Bytes directory_cycle() {
+    CompoundFile file = build_compound_file({{u"Other", Bytes(10)}, {u"Workbook", cells_stream(3)}});
+    file.set_u32(file.directory_entry_offset(2) + 68, 1);  // Workbook's left sibling is Other again
+    return file.bytes;
+}
+
+Bytes directory_entry_past_end() {
+    CompoundFile file = small_file();
+    file.set_u32(file.directory_entry_offset(1) + 72, 9999);
+    return file.bytes;
+}
+
+Bytes directory_chain_loop() {
+    CompoundFile file = small_file();
+    file.set_fat_entry(file.directory_sector, file.directory_sector);
+    return file.bytes;
+}
+
+Bytes fat_count_past_file() {
+    CompoundFile file = small_file();
+    file.set_u32(44, 0x10000000);
+    return file.bytes;
+}
+
+Bytes difat_loop() {
+    // Claims more FAT sectors than the header and one DIFAT sector list, and the
+    // DIFAT sector points at itself. The padding lets that many sectors fit the file.
+    CompoundFile file = build_compound_file({{u"Workbook", cells_stream(3)}, {u"Pad", Bytes(130000)}});
+    const std::uint32_t own = file.fat_sectors.front();
+    file.set_u32(44, 109 + 127 + 1);
+    file.set_u32(68, own);
+    for (std::size_t i = 0; i < 109; ++i) {
+        file.set_u32(76 + 4 * i, own);
+    }
+    file.set_u32(file.sector_offset(own) + file.sector_size - 4, own);
+    return file.bytes;
+}
+
+Bytes bad_byte_order() {
+    Bytes bytes = small_file().bytes;
+    bytes[28] = std::byte{0xFF};
+    return bytes;
+}
+
+Bytes sst_count_past_strings() {
+    return xls_file(8, sst({u"a", u"b"}, 5) + xf(0), {{u"Sheet1", 0, 0x10, labelsst(0, 0, 0, 0)}});
+}
+
+Bytes sst_index_past_table() {
+    return xls_file(8, sst({u"a"}) + xf(0), {{u"Sheet1", 0, 0x10, labelsst(2, 1, 0, 1)}});
+}
+
+Bytes record_length_past_stream() {
+    // The sheet's last record claims 200 bytes; only the sheet's EOF follows.
+    return xls_file(8, xf(0), {{u"Sheet1", 0, 0x10, number(0, 0, 0, 1) + Payload().u16(0x0203).u16(200).bytes()}});
+}
+
+Bytes record_shorter_than_its_cell() {
+    return xls_file(8, xf(0), {{u"Sheet1", 0, 0x10, record(0x0203, Payload().u16(0).u16(0).u16(0).u16(1))}});
+}
+
+Bytes sheet_position_past_stream() {
+    Bytes stream = cells_stream(1);
+    // The BOUNDSHEET's position field follows the globals' BOF (20 bytes) and the XF (24 bytes).
+    stream[44 + 4] = std::byte{0xFF};
+    stream[44 + 5] = std::byte{0xFF};
+    return build_compound_file({{u"Workbook", stream}}).bytes;
+}
+
+Bytes sheet_position_not_bof() {
+    Bytes stream = cells_stream(1);
+    stream[44 + 4] = std::byte{20};  // the XF record
+    stream[44 + 5] = std::byte{0};
+    return build_compound_file({{u"Workbook", stream}}).bytes;
+}
+
+Bytes column_past_limit() {
+    return xls_file(8, xf(0), {{u"Sheet1", 0, 0x10, mulrk(0, 16383, {{0, rk_integer(1)}, {0, rk_integer(2)}})}});
+}
+
+Bytes filepass_workbook() {
+    return xls_file(8, filepass() + xf(0), {{u"Sheet1", 0, 0x10, number(0, 0, 0, 1)}});
+}
+
+Bytes encrypted_package() {
+    return build_compound_file(
+               {{u"EncryptionInfo", Bytes(300, std::byte{4})}, {u"EncryptedPackage", Bytes(5000, std::byte{9})}})
+        .bytes;
+}
+
+Bytes biff4_in_compound_file() {
+    return build_compound_file({{u"Book", bof(4, 0x0100) + eof() + bof(4, 0x0010) + eof()}}).bytes;
+}
+
+Bytes bare(int biff) {
+    return bof(biff, 0x0010) + record(0x0003, Payload().u16(0).u16(0).u16(0).f64(1)) + eof();
+}
+
+struct Case {
+    const char* name;
+    std::function<Bytes()> build;
+    ErrorKind kind;
+};
+
+TEST(xls_damaged, EachBrokenOrUnreadableFileGivesItsErrorKind) {
+    const std::vector<Case> cases{
+        {"truncated in the header", [] { return truncated(large_file().bytes, 300); }, ErrorKind::damaged},
+        {"truncated in the stream", [] { return truncated(large_file().bytes, large_file().bytes.size() / 2); },
+         ErrorKind::damaged},
+        {"FAT loop", fat_loop, ErrorKind::damaged},
+        {"FAT sector past the end", fat_points_past_end, ErrorKind::damaged},
+        {"chain shorter than the stream", chain_shorter_than_stream, ErrorKind::damaged},
+        {"stream longer than the file", stream_longer_than_file, ErrorKind::damaged},
+        {"mini sector past the mini stream", mini_sector_past_end, ErrorKind::damaged},
+        {"directory cycle", directory_cycle, ErrorKind::damaged},
+        {"directory entry past the directory", directory_entry_past_end, ErrorKind::damaged},
+        {"directory chain loop", directory_chain_loop, ErrorKind::damaged},
+        {"FAT sector count past the file", fat_count_past_file, ErrorKind::damaged},
+        {"DIFAT loop", difat_loop, ErrorKind::damaged},
+        {"header byte order", bad_byte_order, ErrorKind::damaged},
+        {"SST count larger than its strings", sst_count_past_strings, ErrorKind::damaged},
+        {"LABELSST index past the SST", sst_index_past_table, ErrorKind::damaged},
+        {"record length past the stream end", record_length_past_stream, ErrorKind::damaged},
+        {"record shorter than its cell", record_shorter_than_its_cell, ErrorKind::damaged},
+        {"sheet position past the stream", sheet_position_past_stream, ErrorKind::damaged},
+        {"sheet position not at a BOF", sheet_position_not_bof, ErrorKind::damaged},
+        {"column past the last column", column_past_limit, ErrorKind::damaged},
+        {"FILEPASS", filepass_workbook, ErrorKind::encrypted},
+        {"EncryptedPackage stream", encrypted_package, ErrorKind::encrypted},
+        {"BIFF4 inside a compound file", biff4_in_compound_file, ErrorKind::unsupported},
+        {"bare BIFF2", [] { return bare(2); }, ErrorKind::unsupported},
+        {"bare BIFF3", [] { return bare(3); }, ErrorKind::unsupported},
+        {"bare BIFF4", [] { return bare(4); }, ErrorKind::unsupported},
+        {"text", [] { return Payload().raw("a,b,c\r\n1,2,3\r\n").bytes(); }, ErrorKind::not_workbook},
+        {"empty", [] { return Bytes{}; }, ErrorKind::not_workbook},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = read_error(c.build());
+        ASSERT_TRUE(error) << "read without an error";
+        EXPECT_EQ(error->kind(), c.kind) << error->message();
+        EXPECT_FALSE(error->cause().empty());
+    }
+}
+
+TEST(xls_damaged, EveryTruncationOfAWorkbookFailsCleanly) {
+    const Bytes whole = xls_file(8, sst({u"文本", u"text"}) + xf(0),
+                                 {{u"Sheet1", 0, 0x10, labelsst(0, 0, 0, 0) + number(0, 1, 0, 2.5)}});
+    ASSERT_EQ(read_grid(whole), (Grid{{"文本", "2.5"}}));
+    for (std::size_t size = 0; size < whole.size(); size += 7) {
+        const auto error = read_error(truncated(whole, size));
+        ASSERT_TRUE(error) << size;
+        EXPECT_TRUE(error->kind() == ErrorKind::damaged || error->kind() == ErrorKind::not_workbook) << size;
+    }
+}
+
+TEST(xls_damaged, ErrorTraceNamesStreamRecordAndCell) {
+    const auto sst_error = read_error(sst_count_past_strings());
+    ASSERT_TRUE(sst_error);
+    const std::vector<std::string> sst_trace = sst_error->trace();
+    ASSERT_EQ(sst_trace.size(), 2U);
+    EXPECT_EQ(sst_trace[0].rfind("记录 0x00FC（偏移 ", 0), 0U) << sst_trace[0];
+    EXPECT_EQ(sst_trace[1], "Workbook 流");
+
+    const auto cell_error = read_error(sst_index_past_table());
+    ASSERT_TRUE(cell_error);
+    ASSERT_EQ(cell_error->trace().size(), 3U);
+    EXPECT_EQ(cell_error->trace()[0], "单元格 B3");
+    EXPECT_EQ(cell_error->trace()[1].rfind("记录 0x00FD", 0), 0U);
+}
+
+TEST(xls_damaged, ByteFlipsNeverCrash) {
+    // Every byte of a small workbook set to 0xFF in turn: whatever is read, or the
+    // error given, there is no crash, hang or out-of-bounds read (run under sanitizers too).
+    const Bytes whole =
+        xls_file(8, sst({u"文本"}) + xf(14) + format8(164, u"yyyy"),
+                 {{u"Sheet1", 0, 0x10,
+                   labelsst(0, 0, 0, 0) + rk(1, 1, 0, rk_integer(3)) + formula_special(2, 0, 0) + string8(u"s")}});
+    std::size_t failures = 0;
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        Bytes bytes = whole;
+        bytes[at] = ~bytes[at];
+        if (read_error(bytes)) {
+            ++failures;
+        }
+    }
+    // Flips in the header and the directory must be caught.
+    EXPECT_GT(failures, 0U);
+}
+
+}  // namespace
+}  // namespace xls_test

@@ -1,0 +1,196 @@
+// Workbooks built record by record, each read into a whole table.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "xls/biff_writer.hpp"
+#include "xls/read_helpers.hpp"
+
+namespace xls_test {
+namespace {
+
+constexpr std::uint16_t chart = 0x0020;
+constexpr std::uint16_t macro = 0x0040;
+constexpr std::uint16_t worksheet = 0x0010;
+
+// XF 0 is a style XF (with a date format, which cells must not take from it),
+// then cell XFs: 1 general, 2 date, 3 date-time, 4 time, 5 and 6 custom, 7 built-in date 15.
+Bytes standard_xfs() {
+    return xf(14, true) + xf(0) + xf(14) + xf(22) + xf(21) + xf(164) + xf(165) + xf(15);
+}
+
+Bytes sheet_book(const Bytes& globals, const Bytes& cells) {
+    return xls_file(8, globals + standard_xfs(), {{u"Sheet1", 0, worksheet, cells}});
+}
+
+Bytes split_shared_strings() {
+    Payload sst_part;
+    sst_part.u32(6).u32(6).string8(u"Hello").u16(8).u8(0).compressed(u"ABC");  // 3 of 8 characters
+    Payload part2;
+    part2.u8(1).utf16(u"中文DEF").u16(4).u8(1).utf16(u"αβ");  // the rest in UTF-16
+    Payload part3;
+    part3.u8(0).compressed(u"yz").u16(3).u8(0);  // back to compressed; the next header ends the record
+    Payload part4;
+    part4.u8(1).utf16(u"xy中");  // characters that start a record bring their own flag
+    Payload part5;
+    part5.string8(u"ok").u16(4).u8(0x0C).u16(1).u32(4).compressed(u"rich").u16(0);  // a header needs no flag
+    Payload part6;
+    part6.u16(1).raw("\x01\x02\x03\x04");  // rest of the formatting run, then the phonetic block
+    const Bytes globals = record(0x00FC, sst_part) + record(0x003C, part2) + record(0x003C, part3) +
+                          record(0x003C, part4) + record(0x003C, part5) + record(0x003C, part6);
+    const Bytes cells = labelsst(0, 0, 1, 0) + labelsst(0, 1, 1, 1) + labelsst(1, 0, 1, 2) + labelsst(1, 1, 1, 3) +
+                        labelsst(2, 0, 1, 4) + labelsst(2, 2, 1, 5);
+    return sheet_book(globals, cells);
+}
+
+Bytes rk_numbers() {
+    return sheet_book(
+        {},
+        rk(0, 0, 1, rk_integer(42)) + rk(0, 1, 1, rk_integer(-7)) + rk(0, 2, 1, rk_integer_x100(1234)) +
+            rk(0, 3, 1, rk_double(1.5)) + rk(0, 4, 1, rk_double_x100(-250.0)) +
+            mulrk(1, 1, {{1, rk_integer(1)}, {1, rk_double(0.25)}, {1, rk_integer_x100(5)}, {2, rk_integer(45000)}}));
+}
+
+Bytes formula_results() {
+    const Bytes shared_formula = record(0x04BC, Payload().u16(1).u16(1).u8(0).u8(0).u16(0).u16(0));
+    return sheet_book({}, formula_number(0, 0, 1, 3.5) + formula_special(0, 1, 0) + string8(u"结果") +
+                              formula_special(0, 2, 1, 1) + formula_special(0, 3, 1, 0) +
+                              formula_special(0, 4, 2, 0x07) + formula_special(0, 5, 3) + formula_special(1, 0, 0) +
+                              shared_formula + string8(u"共享") + formula_special(1, 1, 0) + number(1, 2, 1, 9) +
+                              string8(u"stray") + formula_number(1, 3, 3, 45000.75));
+}
+
+Bytes biff5_chinese() {
+    const Bytes globals =
+        codepage(936) + xf(0, true) + xf(0) + xf(164) + format5(164, "yyyy\"\xc4\xea\"m\"\xd4\xc2\"d\"\xc8\xd5\"");
+    const Bytes cells = label5(0, 0, "\xd6\xd0\xce\xc4") + label5(0, 1, "\xc4\xe3\xba\xc3") + label5(0, 2, "plain") +
+                        number(1, 0, 2, 45000) + formula_special(1, 1, 0) +
+                        record(0x0207, Payload().string5("\xc8\xd5\xc6\xda"));
+    return xls_file(5, globals, {{u"Sheet1", 0, worksheet, cells}});
+}
+
+Bytes biff5_default_codepage() {
+    return xls_file(5, xf(0), {{u"Sheet1", 0, worksheet, label5(0, 0, "\xe9t\xe9 \x80")}});
+}
+
+Bytes date1904() {
+    return sheet_book(datemode(true), number(0, 0, 2, 1) + number(0, 1, 2, 45000 - 1462) + number(0, 2, 1, 1));
+}
+
+Bytes chinese_formats() {
+    return sheet_book(format8(164, u"yyyy\"年\"m\"月\"d\"日\"") + format8(165, u"h\"时\"mm\"分\""),
+                      number(0, 0, 5, 45000) + number(0, 1, 6, 0.75));
+}
+
+Bytes format_overrides_builtin() {
+    return sheet_book(format8(14, u"0.00"), number(0, 0, 2, 45000) + number(0, 1, 7, 45000));
+}
+
+Bytes chart_first() {
+    return xls_file(8, standard_xfs(),
+                    {{u"Chart1", 2, chart, number(0, 0, 1, 99)}, {u"Sheet1", 0, worksheet, number(0, 0, 1, 1)}});
+}
+
+Bytes dialog_and_macro_first() {
+    return xls_file(8, standard_xfs(),
+                    {{u"Dialog1", 0, worksheet, wsbool(true) + label8(0, 0, u"dialog")},
+                     {u"Macro1", 1, macro, number(0, 0, 1, 5)},
+                     {u"Sheet1", 0, worksheet, wsbool(false) + label8(0, 0, u"data")}});
+}
+
+Bytes booleans_errors_blanks() {
+    return sheet_book({}, boolerr(0, 0, 1, false) + boolerr(0, 1, 0, false) + boolerr(0, 2, 0x2A, true) +
+                              boolerr(0, 3, 0x17, true) + blank(0, 5) + mulblank(1, 0, 8) + blank(3, 3));
+}
+
+Bytes labels() {
+    const std::u16string lone{u'a', static_cast<char16_t>(0xD800), u'b'};
+    const Bytes continued = record(0x0204, Payload().u16(1).u16(0).u16(15).u16(6).u8(0).compressed(u"abc")) +
+                            record(0x003C, Payload().u8(1).utf16(u"中文字"));
+    const Bytes rich = record(0x00D6, Payload().u16(1).u16(1).u16(15).string8(u"富文本").u16(1).u32(0));
+    return sheet_book({}, label8(0, 0, u"中文") + label8(0, 1, u"café") + label8(0, 2, lone) +
+                              label8(0, 3, u"\U0001F600") + continued + rich);
+}
+
+Bytes embedded_chart() {
+    return sheet_book({}, number(0, 0, 1, 1) + bof(8, chart) + number(5, 5, 1, 99) + eof() + number(1, 0, 1, 2));
+}
+
+Bytes no_boundsheet() {
+    const Bytes stream = bof(8, 0x0005) + standard_xfs() + eof() + bof(8, worksheet) + number(0, 0, 1, 7) + eof();
+    return build_compound_file({{u"Workbook", stream}}).bytes;
+}
+
+Bytes dimensions_not_trusted() {
+    const Bytes dimensions = record(0x0200, Payload().u32(0).u32(1).u16(0).u16(1).u16(0));
+    return sheet_book({}, dimensions + number(5, 3, 1, 1));
+}
+
+struct Case {
+    const char* name;
+    std::function<Bytes()> build;
+    Grid expected;
+};
+
+TEST(xls_workbook, ReadsEachCaseIntoTheExpectedTable) {
+    const std::vector<Case> cases{
+        {"SST split across CONTINUE, flag changes at character boundaries",
+         split_shared_strings,
+         {{"Hello", "ABC中文DEF", ""}, {"αβyz", "xy中", ""}, {"ok", "", "rich"}}},
+        {"RK in all four encodings and MULRK",
+         rk_numbers,
+         {{"42", "-7", "12.34", "1.5", "-2.5"}, {"", "1", "0.25", "0.05", "2023-03-15"}}},
+        {"FORMULA cached results of every kind",
+         formula_results,
+         {{"3.5", "结果", "TRUE", "FALSE", "#DIV/0!"}, {"共享", "", "9", "2023-03-15 18:00:00", ""}}},
+        {"BIFF5 in code page 936", biff5_chinese, {{"中文", "你好", "plain"}, {"2023-03-15", "日期", ""}}},
+        {"BIFF5 without CODEPAGE is 1252", biff5_default_codepage, {{"été €"}}},
+        {"DATEMODE 1904", date1904, {{"1904-01-02", "2023-03-15", "1"}}},
+        {"custom Chinese date and time formats", chinese_formats, {{"2023-03-15", "18:00:00"}}},
+        {"FORMAT record overrides a built-in id", format_overrides_builtin, {{"45000", "2023-03-15"}}},
+        {"first sheet is a chart", chart_first, {{"1"}}},
+        {"dialog and macro sheets skipped", dialog_and_macro_first, {{"data"}}},
+        {"booleans and errors; blanks give nothing", booleans_errors_blanks, {{"TRUE", "FALSE", "#N/A", "#REF!"}}},
+        {"LABEL in UTF-16, compressed, lone surrogate, continued; RSTRING",
+         labels,
+         {{"中文", "café", "a\uFFFDb", "\U0001F600"}, {"abc中文字", "富文本", "", ""}}},
+        {"cells of an embedded chart are not the sheet's", embedded_chart, {{"1"}, {"2"}}},
+        {"without BOUNDSHEET the sheet after the globals", no_boundsheet, {{"7"}}},
+        {"DIMENSIONS is not trusted",
+         dimensions_not_trusted,
+         {{"", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}, {"", "", "", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            EXPECT_EQ(read_grid(c.build()), c.expected);
+        } catch (const workbook::Error& error) {
+            ADD_FAILURE() << error.message();
+        }
+    }
+}
+
+TEST(xls_workbook, StyleXfFormatDoesNotMakeADate) {
+    EXPECT_EQ(read_grid(sheet_book({}, number(0, 0, 0, 45000))), (Grid{{"45000"}}));
+}
+
+TEST(xls_workbook, WorkbookWithoutWorksheetGivesAnEmptyTable) {
+    EXPECT_EQ(read_grid(xls_file(8, standard_xfs(), {{u"Chart1", 2, chart, {}}})), Grid{});
+}
+
+TEST(xls_workbook, SharedStringsAreChargedToTheBudget) {
+    const std::u16string long_text(3000, u'x');
+    const Bytes stream = workbook_stream(8, sst({long_text, long_text}) + standard_xfs(),
+                                         {{u"Sheet1", 0, worksheet, labelsst(0, 0, 1, 0)}});
+    const Bytes file = build_compound_file({{u"Workbook", stream}}).bytes;
+    // Room for the stream but not for both strings.
+    const auto error = read_error(file, stream.size() + 4000);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), workbook::ErrorKind::too_large);
+    EXPECT_EQ(read_grid(file, stream.size() + 16000), (Grid{{std::string(3000, 'x')}}));
+}
+
+}  // namespace
+}  // namespace xls_test
