@@ -1,0 +1,89 @@
+#include "workbook/xlsx/content_types.hpp"
+
+#include "workbook/xlsx/ooxml_names.hpp"
+#include "workbook/xlsx/part_reader.hpp"
+
+namespace workbook::xlsx {
+
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view without_slash(std::string_view name) {
+    return !name.empty() && name.front() == '/' ? name.substr(1) : name;
+}
+
+class ContentTypesHandler final : public XmlHandler {
+public:
+    ContentTypesHandler(std::vector<std::pair<std::string, std::string>>& overrides,
+                        std::vector<std::pair<std::string, std::string>>& defaults, MemoryBudget& budget)
+        : overrides_(overrides), defaults_(defaults), budget_(budget) {}
+
+    void start_element(const XmlName& name, const XmlAttributes& attributes) override {
+        if (name.ns != content_types_ns) {
+            return;
+        }
+        const std::string_view type = attributes.find("ContentType").value_or("");
+        std::vector<std::pair<std::string, std::string>>* list = nullptr;
+        std::string_view key;
+        if (name.local == "Override") {
+            list = &overrides_;
+            key = without_slash(attributes.find("PartName").value_or(""));
+        } else if (name.local == "Default") {
+            list = &defaults_;
+            key = attributes.find("Extension").value_or("");
+        } else {
+            return;
+        }
+        budget_.charge(sizeof(list->front()) + key.size() + type.size());
+        list->emplace_back(key, type);
+    }
+    void end_element(const XmlName& /*name*/) override {}
+    void characters(std::string_view /*text*/) override {}
+
+private:
+    std::vector<std::pair<std::string, std::string>>& overrides_;
+    std::vector<std::pair<std::string, std::string>>& defaults_;
+    MemoryBudget& budget_;
+};
+
+}  // namespace
+
+ContentTypes ContentTypes::read(const ZipArchive& archive, std::uint64_t entry, MemoryBudget& budget) {
+    ContentTypes types;
+    ContentTypesHandler handler(types.overrides_, types.defaults_, budget);
+    parse_part(archive, entry, "[Content_Types].xml", handler);
+    return types;
+}
+
+std::string_view ContentTypes::of(std::string_view part) const {
+    for (const auto& [name, type] : overrides_) {
+        if (equal_ignoring_case(name, part)) {
+            return type;
+        }
+    }
+    const std::size_t dot = part.rfind('.');
+    if (dot == std::string_view::npos || part.find('/', dot) != std::string_view::npos) {
+        return {};
+    }
+    const std::string_view extension = part.substr(dot + 1);
+    for (const auto& [name, type] : defaults_) {
+        if (equal_ignoring_case(name, extension)) {
+            return type;
+        }
+    }
+    return {};
+}
+
+}  // namespace workbook::xlsx

@@ -1,0 +1,70 @@
+#include "workbook/xlsx/relationships.hpp"
+
+#include "workbook/xlsx/ooxml_names.hpp"
+#include "workbook/xlsx/part_name.hpp"
+#include "workbook/xlsx/part_reader.hpp"
+
+namespace workbook::xlsx {
+
+namespace {
+
+class RelationshipsHandler final : public XmlHandler {
+public:
+    RelationshipsHandler(std::vector<Relationship>& items, std::string_view source_part, MemoryBudget& budget)
+        : items_(items), source_part_(source_part), budget_(budget) {}
+
+    void start_element(const XmlName& name, const XmlAttributes& attributes) override {
+        if (name.local != "Relationship" || name.ns != package_relationships_ns) {
+            return;
+        }
+        Relationship item;
+        item.id = attributes.find("Id").value_or("");
+        item.type = attributes.find("Type").value_or("");
+        item.external = attributes.find("TargetMode").value_or("") == "External";
+        const std::string_view target = attributes.find("Target").value_or("");
+        item.target = item.external ? std::string(target) : resolve_target(source_part_, target);
+        budget_.charge(sizeof(Relationship) + item.id.size() + item.type.size() + item.target.size());
+        items_.push_back(std::move(item));
+    }
+    void end_element(const XmlName& /*name*/) override {}
+    void characters(std::string_view /*text*/) override {}
+
+private:
+    std::vector<Relationship>& items_;
+    std::string_view source_part_;
+    MemoryBudget& budget_;
+};
+
+}  // namespace
+
+bool Relationship::has_type(std::string_view name) const noexcept {
+    return type.size() > name.size() && type.ends_with(name) && type[type.size() - name.size() - 1] == '/';
+}
+
+Relationships Relationships::read(const ZipArchive& archive, std::uint64_t entry, std::string_view rels_part,
+                                  std::string_view source_part, MemoryBudget& budget) {
+    Relationships relationships;
+    RelationshipsHandler handler(relationships.items_, source_part, budget);
+    parse_part(archive, entry, rels_part, handler);
+    return relationships;
+}
+
+const Relationship* Relationships::find_id(std::string_view id) const noexcept {
+    for (const Relationship& item : items_) {
+        if (item.id == id) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+const Relationship* Relationships::find_type(std::string_view type_name) const noexcept {
+    for (const Relationship& item : items_) {
+        if (!item.external && item.has_type(type_name)) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace workbook::xlsx

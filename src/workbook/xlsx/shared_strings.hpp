@@ -1,0 +1,40 @@
+// The shared string table: every string of the workbook once, referenced by
+// index from cells of type "s". Kept decoded in one arena; what it holds is
+// charged to the memory budget as it grows, whatever counts the part claims.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/memory_budget.hpp"
+#include "workbook/xlsx/zip_archive.hpp"
+
+namespace workbook::xlsx {
+
+class SharedStrings {
+public:
+    SharedStrings() = default;
+    static SharedStrings read(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
+                              MemoryBudget& budget);
+
+    std::size_t size() const noexcept { return ends_.size(); }
+    std::optional<std::string_view> at(std::uint64_t index) const noexcept {
+        if (index >= ends_.size()) {
+            return std::nullopt;
+        }
+        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(arena_).substr(begin, ends_[index] - begin);
+    }
+
+private:
+    friend class SharedStringsHandler;
+
+    std::string arena_;
+    std::vector<std::size_t> ends_;  // where each string ends in the arena
+};
+
+}  // namespace workbook::xlsx

@@ -1,0 +1,247 @@
+#include "workbook/xlsx/zip_archive.hpp"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "workbook/error.hpp"
+
+namespace workbook::xlsx {
+
+namespace {
+
+// libzip reads the package through this source rather than by file name, so that
+// a path in any script opens the same way on every platform.
+struct FileSource {
+    std::ifstream stream;
+    zip_uint64_t size = 0;
+    zip_uint64_t position = 0;         // libzip's view
+    zip_uint64_t stream_position = 0;  // the stream's, to seek only when libzip jumped
+    zip_error_t error{};
+};
+
+zip_int64_t fail(FileSource& source, int code) {
+    zip_error_set(&source.error, code, 0);
+    return -1;
+}
+
+zip_int64_t file_source_callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& source = *static_cast<FileSource*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_READ: {
+        if (source.position >= source.size || length == 0) {
+            return 0;
+        }
+        const zip_uint64_t wanted = std::min(length, source.size - source.position);
+        if (source.stream_position != source.position) {
+            source.stream.clear();
+            source.stream.seekg(static_cast<std::streamoff>(source.position));
+            source.stream_position = source.position;
+        }
+        source.stream.read(static_cast<char*>(data), static_cast<std::streamsize>(wanted));
+        const auto count = static_cast<zip_uint64_t>(source.stream.gcount());
+        if (count == 0) {
+            source.stream.clear();
+            source.stream_position = ~zip_uint64_t{0};
+            return fail(source, ZIP_ER_READ);
+        }
+        source.position += count;
+        source.stream_position += count;
+        return static_cast<zip_int64_t>(count);
+    }
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t target =
+            zip_source_seek_compute_offset(source.position, source.size, data, length, &source.error);
+        if (target < 0) {
+            return -1;
+        }
+        source.position = static_cast<zip_uint64_t>(target);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(source.position);
+    case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t)) {
+            return fail(source, ZIP_ER_INVAL);
+        }
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = source.size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source.error, data, length);
+    case ZIP_SOURCE_FREE: {
+        const std::unique_ptr<FileSource> owned(&source);
+        zip_error_fini(&owned->error);
+        return 0;
+    }
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default: return fail(source, ZIP_ER_OPNOTSUPP);
+    }
+}
+
+std::string zip_error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+Error package_error(int code) {
+    Error error = [code] {
+        switch (code) {
+        case ZIP_ER_NOZIP: return Error(ErrorKind::damaged, "zip 压缩包不完整，找不到它的目录（文件可能被截断）");
+        case ZIP_ER_MEMORY: return Error(ErrorKind::too_large, "打开压缩包所需内存不足");
+        case ZIP_ER_OPEN: return Error(ErrorKind::no_permission, "无法打开文件");
+        default: return Error(ErrorKind::damaged, "zip 压缩包结构已损坏");
+        }
+    }();
+    error.add_context("zip: " + zip_error_text(code));
+    return error;
+}
+
+Error entry_error(int code) {
+    Error error = [code] {
+        switch (code) {
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+        case ZIP_ER_ENCRNOTSUPP: return Error(ErrorKind::encrypted, "压缩包中的部件已加密");
+        case ZIP_ER_COMPNOTSUPP: return Error(ErrorKind::unsupported, "压缩包使用了不支持的压缩方式");
+        case ZIP_ER_MEMORY: return Error(ErrorKind::too_large, "解压所需内存不足");
+        default: return Error(ErrorKind::damaged, "压缩数据已损坏");
+        }
+    }();
+    error.add_context("zip: " + zip_error_text(code));
+    return error;
+}
+
+zip* open_source(zip_source_t* source) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        throw package_error(code);
+    }
+    return archive;
+}
+
+std::string percent_decoded(std::string_view name) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size() && hex(name[i + 1]) >= 0 && hex(name[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(name[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void ZipArchive::Closer::operator()(zip* archive) const noexcept {
+    zip_discard(archive);
+}
+
+void ZipEntryReader::Closer::operator()(zip_file* file) const noexcept {
+    zip_fclose(file);
+}
+
+ZipArchive ZipArchive::open_file(const std::filesystem::path& path) {
+    auto state = std::make_unique<FileSource>();
+    zip_error_init(&state->error);
+    state->stream.open(path, std::ios::binary);
+    if (!state->stream) {
+        std::error_code ignored;
+        throw std::filesystem::exists(path, ignored) ? Error(ErrorKind::no_permission, "无法打开文件")
+                                                     : Error(ErrorKind::missing, "");
+    }
+    state->stream.seekg(0, std::ios::end);
+    const std::streamoff end = state->stream.tellg();
+    if (end < 0) {
+        throw Error(ErrorKind::no_permission, "无法读取文件");
+    }
+    state->size = static_cast<zip_uint64_t>(end);
+    state->stream.seekg(0);
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(file_source_callback, state.get(), &error);
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    if (source == nullptr) {
+        throw package_error(code);
+    }
+    state.release();  // the source frees it
+    return ZipArchive(open_source(source));
+}
+
+ZipArchive ZipArchive::open_memory(std::span<const std::byte> bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    if (source == nullptr) {
+        throw package_error(code);
+    }
+    return ZipArchive(open_source(source));
+}
+
+std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
+    const std::string exact(name);
+    zip_int64_t index = zip_name_locate(archive_.get(), exact.c_str(), ZIP_FL_NOCASE);
+    if (index < 0 && name.find('%') != std::string_view::npos) {
+        const std::string decoded = percent_decoded(name);
+        index = zip_name_locate(archive_.get(), decoded.c_str(), ZIP_FL_NOCASE);
+    }
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(index);
+}
+
+ZipEntryReader ZipArchive::open_entry(std::uint64_t index) const {
+    zip_file* file = zip_fopen_index(archive_.get(), index, 0);
+    if (file == nullptr) {
+        throw entry_error(zip_error_code_zip(zip_get_error(archive_.get())));
+    }
+    return ZipEntryReader(file);
+}
+
+std::size_t ZipEntryReader::read(std::span<char> buffer) {
+    const zip_int64_t count = zip_fread(file_.get(), buffer.data(), buffer.size());
+    if (count < 0) {
+        throw entry_error(zip_error_code_zip(zip_file_get_error(file_.get())));
+    }
+    return static_cast<std::size_t>(count);
+}
+
+}  // namespace workbook::xlsx

@@ -1,0 +1,55 @@
+// The zip package of an .xlsx workbook, opened for reading. The only code that
+// calls libzip; its failures leave as workbook::Error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+struct zip;
+struct zip_file;
+
+namespace workbook::xlsx {
+
+// One entry being inflated.
+class ZipEntryReader {
+public:
+    // Fills `buffer` as far as the entry goes; 0 at its end. Throws on a broken entry.
+    std::size_t read(std::span<char> buffer);
+
+private:
+    friend class ZipArchive;
+    struct Closer {
+        void operator()(zip_file* file) const noexcept;
+    };
+    explicit ZipEntryReader(zip_file* file) : file_(file) {}
+
+    std::unique_ptr<zip_file, Closer> file_;
+};
+
+class ZipArchive {
+public:
+    static ZipArchive open_file(const std::filesystem::path& path);
+    // `bytes` must outlive the archive.
+    static ZipArchive open_memory(std::span<const std::byte> bytes);
+
+    // The entry of a part name (without the leading slash), ignoring ASCII case as
+    // part names do; a percent-encoded name is tried decoded as well.
+    std::optional<std::uint64_t> find(std::string_view name) const;
+
+    ZipEntryReader open_entry(std::uint64_t index) const;
+
+private:
+    struct Closer {
+        void operator()(zip* archive) const noexcept;
+    };
+    explicit ZipArchive(zip* archive) : archive_(archive) {}
+
+    std::unique_ptr<zip, Closer> archive_;
+};
+
+}  // namespace workbook::xlsx

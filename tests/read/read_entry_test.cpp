@@ -1,0 +1,221 @@
+// The reading entry: files are told apart by content, not name, and every error
+// leaves with the file's path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/xlsx_builder.hpp"
+#include "workbook/error.hpp"
+#include "workbook/read.hpp"
+#include "xlsx/table_grid.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Grid;
+using test_support::XlsxBuilder;
+using workbook::ErrorKind;
+
+class ReadEntry : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = "read_entry_" + std::string(info->test_suite_name()) + "_" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        folder_ = fs::temp_directory_path() / name;
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(folder_ / "locked.xlsx", fs::perms::owner_all, ignored);
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path write(const fs::path& name, std::string_view content) const {
+        const fs::path path = folder_ / name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        return path;
+    }
+
+    static workbook::Error read_error(const fs::path& path, const workbook::ReadOptions& options = {}) {
+        try {
+            workbook::read_first_sheet(path, options);
+        } catch (const workbook::Error& error) {
+            return error;
+        }
+        ADD_FAILURE() << "no error for " << path;
+        return workbook::Error(ErrorKind::damaged, "");
+    }
+
+    static std::string utf8(const fs::path& path) {
+        const std::u8string text = path.u8string();
+        return {text.begin(), text.end()};
+    }
+
+    fs::path folder_;
+};
+
+// Test names start with the area, so that CTest can pick them out.
+using read_entry = ReadEntry;
+
+TEST_F(read_entry, ReadsAnXlsxWhateverItsName) {
+    const std::string package =
+        XlsxBuilder()
+            .sheet_data(R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1" t="inlineStr"><is><t>二</t></is></c></row>)")
+            .bytes();
+    for (const char* name : {"报表 一.xlsx", "report.xls", "no_extension"}) {
+        const fs::path path = write(fs::path(std::u8string(reinterpret_cast<const char8_t*>(name))), package);
+        EXPECT_EQ(test_support::table_grid(workbook::read_first_sheet(path)), (Grid{{"1", "二"}})) << name;
+    }
+}
+
+struct ContentCase {
+    std::string name;
+    std::string content;
+    ErrorKind kind;
+    std::string cause_part;  // what the cause must say
+};
+
+std::ostream& operator<<(std::ostream& out, const ContentCase& c) {
+    return out << c.name;
+}
+
+std::string random_bytes() {
+    std::string bytes(4096, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1664525U + 1013904223U;
+        c = static_cast<char>(state >> 24U);
+    }
+    return bytes;
+}
+
+std::string utf16le_with_bom(std::string_view ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+std::string biff_bof(std::string_view record_head) {
+    return std::string(record_head) + std::string(32, '\0');
+}
+
+class ReadContent : public ReadEntry, public testing::WithParamInterface<ContentCase> {};
+
+TEST_P(ReadContent, IsToldApartByItsBytes) {
+    const ContentCase& c = GetParam();
+    const fs::path path = write("book.xls", c.content);
+    const workbook::Error error = read_error(path);
+    EXPECT_EQ(error.kind(), c.kind) << error.message();
+    EXPECT_NE(error.cause().find(c.cause_part), std::string::npos) << error.cause();
+    EXPECT_EQ(error.path(), utf8(path));
+    EXPECT_NE(error.message().find(utf8(path)), std::string::npos) << error.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    read_content, ReadContent,
+    testing::Values(
+        ContentCase{"empty", "", ErrorKind::not_workbook, "空"},
+        ContentCase{"html", "<!DOCTYPE html><html><body><table><tr><td>1</td></tr></table></body></html>",
+                    ErrorKind::not_workbook, "HTML"},
+        ContentCase{"html_saved_by_a_report_system",
+                    "\xEF\xBB\xBF\r\n  <html xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                    "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head><meta charset=\"utf-8\"></head>"
+                    "<body><table><tr><td>1</td></tr></table></body></html>",
+                    ErrorKind::not_workbook, "HTML"},
+        ContentCase{"html_table_after_a_comment", "<!-- export -->\n<table><tr><td>x</td></tr></table>",
+                    ErrorKind::not_workbook, "HTML"},
+        ContentCase{"mhtml", "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n",
+                    ErrorKind::not_workbook, "HTML"},
+        ContentCase{"plain_text", "这是一段说明文字\n第二行\n", ErrorKind::not_workbook, "纯文本"},
+        ContentCase{"gbk_text", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\r\n", ErrorKind::not_workbook, "纯文本"},
+        ContentCase{"csv", "name,age\n张三,30\n李四,41", ErrorKind::not_workbook, "CSV"},
+        ContentCase{"tab_separated_utf16", utf16le_with_bom("a\tb\r\n1\t2\r\n"), ErrorKind::not_workbook, "制表符"},
+        ContentCase{"xml", "<?xml version=\"1.0\"?>\n<root><item/></root>", ErrorKind::not_workbook, "XML"},
+        ContentCase{"random_bytes", random_bytes(), ErrorKind::not_workbook, "无法识别"},
+        ContentCase{"xml_spreadsheet_2003",
+                    "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n<Workbook "
+                    "xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table/></Worksheet></Workbook>",
+                    ErrorKind::unsupported, "2003"},
+        ContentCase{"bare_biff2", biff_bof(std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8)), ErrorKind::unsupported,
+                    "Excel 2.x"},
+        ContentCase{"bare_biff3", biff_bof(std::string("\x09\x02\x06\x00\x00\x00\x10\x00", 8)), ErrorKind::unsupported,
+                    "Excel 3.0"},
+        ContentCase{"bare_biff4", biff_bof(std::string("\x09\x04\x06\x00\x00\x00\x10\x00", 8)), ErrorKind::unsupported,
+                    "Excel 4.0"},
+        ContentCase{"ods_zip",
+                    XlsxBuilder::bare()
+                        .part("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+                        .part("content.xml", "<x/>")
+                        .bytes(),
+                    ErrorKind::unsupported, ".ods"},
+        ContentCase{"xlsb_zip",
+                    XlsxBuilder()
+                        .remove("xl/workbook.xml")
+                        .part("_rels/.rels",
+                              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                              "relationships/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>")
+                        .part("xl/workbook.bin", "\x83\x01")
+                        .bytes(),
+                    ErrorKind::unsupported, ".xlsb"},
+        ContentCase{"zip_without_workbook", XlsxBuilder::bare().part("photo.jpg", "\xFF\xD8\xFF").bytes(),
+                    ErrorKind::not_workbook, "zip"},
+        ContentCase{"truncated_xlsx", XlsxBuilder().bytes().substr(0, 300), ErrorKind::damaged, ""},
+        ContentCase{"malformed_xml", XlsxBuilder().sheet_data("<row><c><v>1</v></row>").bytes(), ErrorKind::damaged,
+                    "XML"},
+        ContentCase{"compound_file_goes_to_the_xls_reader",
+                    std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\x01'), ErrorKind::damaged,
+                    ""}),
+    [](const testing::TestParamInfo<ContentCase>& info) { return info.param.name; });
+
+TEST_F(read_entry, DirectoryIsNoWorkbook) {
+    fs::create_directories(folder_ / "folder.xlsx");
+    const workbook::Error error = read_error(folder_ / "folder.xlsx");
+    EXPECT_EQ(error.kind(), ErrorKind::not_workbook);
+    EXPECT_NE(error.cause().find("文件夹"), std::string::npos) << error.cause();
+    EXPECT_EQ(error.path(), utf8(folder_ / "folder.xlsx"));
+}
+
+TEST_F(read_entry, MissingFile) {
+    const fs::path path = folder_ / fs::path(u8"不存在.xlsx");
+    const workbook::Error error = read_error(path);
+    EXPECT_EQ(error.kind(), ErrorKind::missing);
+    EXPECT_EQ(error.path(), utf8(path));
+    EXPECT_NE(error.message().find(utf8(path)), std::string::npos) << error.message();
+}
+
+TEST_F(read_entry, UnreadableFile) {
+    const fs::path path = write("locked.xlsx", XlsxBuilder().bytes());
+    fs::permissions(path, fs::perms::none);
+    if (std::ifstream(path).is_open()) {
+        GTEST_SKIP() << "this user reads files whatever their permissions";
+    }
+    const workbook::Error error = read_error(path);
+    EXPECT_EQ(error.kind(), ErrorKind::no_permission);
+    EXPECT_EQ(error.path(), utf8(path));
+}
+
+TEST_F(read_entry, MemoryBudgetStopsALargeSheet) {
+    std::string rows;
+    for (int row = 1; row <= 2000; ++row) {
+        rows += "<row r=\"" + std::to_string(row) + "\"><c t=\"inlineStr\"><is><t>" + std::string(200, 'x') +
+                "</t></is></c></row>";
+    }
+    const fs::path path = write("big.xlsx", XlsxBuilder().sheet_data(rows).bytes());
+    const workbook::Error error = read_error(path, workbook::ReadOptions{64 * 1024});
+    EXPECT_EQ(error.kind(), ErrorKind::too_large);
+    EXPECT_EQ(error.path(), utf8(path));
+    EXPECT_EQ(test_support::table_grid(workbook::read_first_sheet(path)).size(), 2000U);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Cell values of the first worksheet: each case is a small workbook built from
+// its parts, and the whole table that comes out is compared.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/xlsx_builder.hpp"
+#include "workbook/memory_budget.hpp"
+#include "workbook/xlsx/xlsx_reader.hpp"
+#include "xlsx/table_grid.hpp"
+
+namespace {
+
+using test_support::Grid;
+using test_support::XlsxBuilder;
+
+struct CellCase {
+    std::string name;
+    std::string rows;            // inside <sheetData>
+    std::string shared_strings;  // <si> items; empty: no shared string part
+    std::vector<int> formats;    // numFmtId of cellXfs 0, 1, ...; empty: no styles part
+    std::vector<std::pair<int, std::string>> custom_formats;
+    bool date1904 = false;
+    Grid expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const CellCase& c) {
+    return out << c.name;
+}
+
+Grid read_grid(const XlsxBuilder& builder) {
+    const std::string package = builder.bytes();
+    workbook::MemoryBudget budget(64U << 20U);
+    return test_support::table_grid(workbook::xlsx::read_first_sheet(std::as_bytes(std::span(package)), budget));
+}
+
+class XlsxCells : public testing::TestWithParam<CellCase> {};
+
+TEST_P(XlsxCells, ReadsTheWholeTable) {
+    const CellCase& c = GetParam();
+    XlsxBuilder builder;
+    builder.sheet_data(c.rows).date1904(c.date1904);
+    if (!c.shared_strings.empty()) {
+        builder.shared_strings(c.shared_strings);
+    }
+    if (!c.formats.empty()) {
+        builder.cell_formats(c.formats, c.custom_formats);
+    }
+    EXPECT_EQ(read_grid(builder), c.expected);
+}
+
+const std::vector<int> builtin_formats = {0, 14, 22, 31, 32, 46, 57};
+
+INSTANTIATE_TEST_SUITE_P(
+    xlsx_cells, XlsxCells,
+    testing::Values(
+        CellCase{"shared_strings",
+                 R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
+                 R"(<row r="2"><c r="A2" t="s"><v> 1 </v></c></row>)",
+                 "<si><t>甲乙</t></si><si><t>b</t></si>",
+                 {},
+                 {},
+                 false,
+                 {{"甲乙", "b"}, {"b", ""}}},
+        CellCase{"inline_strings",
+                 R"(<row r="1"><c r="A1" t="inlineStr"><is><t>内联</t></is></c>)"
+                 R"(<c r="B1" t="inlineStr"><is><r><t>rich </t></r><r><rPr><b/></rPr><t>run</t></r></is></c></row>)",
+                 "",
+                 {},
+                 {},
+                 false,
+                 {{"内联", "rich run"}}},
+        CellCase{"rich_text_runs_are_joined",
+                 R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
+                 R"(<si><r><rPr><b/><sz val="11"/></rPr><t xml:space="preserve">Hello </t></r>)"
+                 R"(<r><rPr><i/></rPr><t>World</t></r></si>)",
+                 {},
+                 {},
+                 false,
+                 {{"Hello World"}}},
+        CellCase{"phonetic_runs_are_no_text",
+                 R"(<row r="1"><c r="A1" t="s"><v>0</v></c>)"
+                 R"(<c r="B1" t="inlineStr"><is><t>大阪</t><rPh sb="0" eb="2"><t>オオサカ</t></rPh></is></c></row>)",
+                 R"(<si><t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh><phoneticPr fontId="1"/></si>)",
+                 {},
+                 {},
+                 false,
+                 {{"東京", "大阪"}}},
+        CellCase{"escapes_are_decoded",
+                 R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>)"
+                 R"(<c r="C1" t="inlineStr"><is><t>_x0041__xD83D__xDE00_</t></is></c>)"
+                 R"(<c r="D1" t="str"><f>A1</f><v>tab_x0009_end</v></c><c r="E1" t="s"><v>2</v></c></row>)",
+                 "<si><t>line_x000D_\nnext</t></si><si><t>_x005F_x0041_</t></si><si><t>_x00_ and _xZZZZ_</t></si>",
+                 {},
+                 {},
+                 false,
+                 {{"line\r\nnext", "_x0041_", "A\U0001F600", "tab\tend", "_x00_ and _xZZZZ_"}}},
+        CellCase{"whitespace_is_kept",
+                 R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>)"
+                 "\n  x \t</t></is></c></row>",
+                 R"(<si><t xml:space="preserve">  two  spaces </t></si>)",
+                 {},
+                 {},
+                 false,
+                 {{"  two  spaces ", "\n  x \t"}}},
+        CellCase{"formulas_give_their_cached_value",
+                 R"(<row r="1"><c r="A1"><f>1+1</f><v>2</v></c><c r="B1"><f>1+1</f></c>)"
+                 R"(<c r="C1" t="str"><f>"x"</f><v>x</v></c><c r="D1" t="str"><f>"y"</f></c>)"
+                 R"(<c r="E1" t="b"><f>TRUE()</f><v>1</v></c></row>)",
+                 "",
+                 {},
+                 {},
+                 false,
+                 {{"2", "", "x", "", "TRUE"}}},
+        CellCase{"booleans_and_errors",
+                 R"(<row r="1"><c r="A1" t="b"><v>1</v></c><c r="B1" t="b"><v>0</v></c>)"
+                 R"(<c r="C1" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="D1" t="e"><v>#N/A</v></c></row>)",
+                 "",
+                 {},
+                 {},
+                 false,
+                 {{"TRUE", "FALSE", "#DIV/0!", "#N/A"}}},
+        CellCase{"dates_in_the_1900_system",
+                 R"(<row r="1"><c r="A1" s="1"><v>45000</v></c><c r="B1" s="1"><v>60</v></c>)"
+                 R"(<c r="C1" s="1"><v>61</v></c><c r="D1"><v>45000</v></c></row>)",
+                 "",
+                 {0, 14},
+                 {},
+                 false,
+                 {{"2023-03-15", "1900-02-29", "1900-03-01", "45000"}}},
+        CellCase{"dates_in_the_1904_system",
+                 R"(<row r="1"><c r="A1" s="1"><v>45000</v></c><c r="B1" s="1"><v>0</v></c></row>)",
+                 "",
+                 {0, 14},
+                 {},
+                 true,
+                 {{"2027-03-16", "1904-01-01"}}},
+        CellCase{"builtin_date_and_time_formats",
+                 R"(<row r="1"><c r="A1" s="1"><v>45000</v></c><c r="B1" s="2"><v>45000.75</v></c>)"
+                 R"(<c r="C1" s="3"><v>45000</v></c><c r="D1" s="4"><v>0.5</v></c>)"
+                 R"(<c r="E1" s="5"><v>1.5</v></c><c r="F1" s="6"><v>45000</v></c><c r="G1" s="0"><v>45000</v></c>)"
+                 R"(<c r="H1" s="99"><v>45000</v></c></row>)",
+                 "",
+                 builtin_formats,
+                 {},
+                 false,
+                 {{"2023-03-15", "2023-03-15 18:00:00", "2023-03-15", "12:00:00", "36:00:00", "2023-03-15", "45000",
+                   "45000"}}},
+        CellCase{"custom_formats",
+                 R"(<row r="1"><c r="A1" s="1"><v>45000</v></c><c r="B1" s="2"><v>45000</v></c>)"
+                 R"(<c r="C1" s="3"><v>0.25</v></c></row>)",
+                 "",
+                 {0, 176, 14, 177},
+                 {{176, "yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;"},
+                  {14, "0.00"},
+                  {177, "h&quot;时&quot;mm&quot;分&quot;"}},
+                 false,
+                 {{"2023-03-15", "45000", "06:00:00"}}},
+        CellCase{"iso_date_cells",
+                 R"(<row r="1"><c r="A1" t="d"><v>2023-03-15T12:30:00</v></c>)"
+                 R"(<c r="B1" t="d" s="1"><v>2023-03-15T12:30:00</v></c></row>)",
+                 "",
+                 {0, 14},
+                 {},
+                 false,
+                 {{"2023-03-15 12:30:00", "2023-03-15"}}},
+        CellCase{"numbers_in_shortest_form",
+                 R"(<row r="1"><c r="A1"><v>0.1</v></c><c r="B1"><v>0.000001</v></c><c r="C1"><v>1E-7</v></c>)"
+                 R"(<c r="D1"><v>1E+20</v></c><c r="E1"><v>1E+21</v></c><c r="F1" t="n"><v>9007199254740992</v></c>)"
+                 R"(<c r="G1"><v>-0</v></c><c r="H1"><v> 42 </v></c></row>)",
+                 "",
+                 {},
+                 {},
+                 false,
+                 {{"0.1", "0.000001", "1e-7", "100000000000000000000", "1e+21", "9007199254740992", "0", "42"}}},
+        CellCase{"cells_and_rows_without_reference",
+                 R"(<row><c><v>1</v></c><c><v>2</v></c></row><row><c r="B2"><v>3</v></c><c><v>4</v></c></row>)"
+                 R"(<row r="4"><c><v>5</v></c></row><row><c r="C5"><v>6</v></c></row>)",
+                 "",
+                 {},
+                 {},
+                 false,
+                 {{"1", "2", ""}, {"", "3", "4"}, {"", "", ""}, {"5", "", ""}, {"", "", "6"}}},
+        CellCase{"cells_and_rows_out_of_order",
+                 R"(<row r="3"><c r="C3"><v>33</v></c><c r="A3"><v>31</v></c><c><v>32</v></c></row>)"
+                 R"(<row r="1"><c r="B1"><v>12</v></c></row><row r="2"><c r="A2"><v>21</v></c></row>)",
+                 "",
+                 {},
+                 {},
+                 false,
+                 {{"", "12", ""}, {"21", "", ""}, {"31", "32", "33"}}},
+        CellCase{"the_last_cell_for_a_place_wins",
+                 R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="A1"><v>3</v></c></row>)"
+                 R"(<row r="1"><c r="B1" t="inlineStr"><is><t>b</t></is></c></row>)",
+                 "",
+                 {},
+                 {},
+                 false,
+                 {{"3", "b"}}},
+        CellCase{"empty_rows_and_columns_inside_the_span",
+                 R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>)"
+                 R"(<row r="2" spans="1:3"/><row r="4"><c r="D4"><v>4</v></c></row>)",
+                 "",
+                 {},
+                 {},
+                 false,
+                 {{"a", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}, {"", "", "", "4"}}},
+        CellCase{"empty_cells_beyond_the_last_value_widen_nothing",
+                 R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1" t="inlineStr"><is><t></t></is></c>)"
+                 R"(<c r="C1" t="s"><v>0</v></c><c r="D1" s="1"/><c r="E1" t="str"><f>""</f><v></v></c></row>)"
+                 R"(<row r="2"><c r="A2"><v>2</v></c></row><row r="3"><c r="A3" s="1"/></row>)",
+                 "<si><t/></si>",
+                 {0, 14},
+                 {},
+                 false,
+                 {{"1"}, {"2"}}},
+        CellCase{
+            "elements_of_other_namespaces_are_ignored",
+            R"(<row r="1" xmlns:x="urn:example:other"><c r="A1"><v>1</v><x:v>9</x:v></c><x:c r="B1"><v>2</v></x:c>)"
+            R"(</row>)",
+            "",
+            {},
+            {},
+            false,
+            {{"1"}}}),
+    [](const testing::TestParamInfo<CellCase>& info) { return info.param.name; });
+
+}  // namespace
