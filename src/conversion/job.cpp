@@ -4,7 +4,6 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "conversion/utf8_path.hpp"
@@ -47,16 +46,32 @@ std::string trace_text(const Failure& failure, Stage stage, std::string_view fil
     return text;
 }
 
-Failure from_error(workbook::Error error, const std::string& file) {
-    // The log line must name the file even when the thrower did not know it.
-    if (error.path().empty()) {
-        error.set_path(file);
+// Describes the exception being handled; call only from inside a catch block.
+Failure describe_current_exception(const std::string& file) {
+    try {
+        throw;
+    } catch (const workbook::Error& error) {
+        workbook::Error named = error;
+        // The log line must name the file even when the thrower did not know it.
+        if (named.path().empty()) {
+            named.set_path(file);
+        }
+        return {std::string(workbook::kind_name(named.kind())), named.message(), named.trace(), {}};
+    } catch (const std::bad_alloc&) {
+        return {"out of memory", "内存不足，无法转档文件 " + file + "。", {}, {}};
+    } catch (const std::exception& error) {
+        return {"unexpected", "转档文件 " + file + " 时发生意外错误。", {}, error.what()};
+    } catch (...) {
+        return {"unexpected", "转档文件 " + file + " 时发生意外错误。", {}, {}};
     }
-    return {std::string(workbook::kind_name(error.kind())), error.message(), error.trace(), {}};
 }
 
-Failure unexpected(const std::string& file, std::string detail) {
-    return {"unexpected", "转档文件 " + file + " 时发生意外错误。", {}, std::move(detail)};
+// Call only from inside a catch block.
+JobResult report_failure(logging::Logger& logger, std::ostream& trace, Stage stage, const std::string& file) {
+    const Failure failure = describe_current_exception(file);
+    logger.error("转档失败：" + failure.message);
+    trace << trace_text(failure, stage, file) << std::flush;
+    return JobResult::failed;
 }
 
 }  // namespace
@@ -71,38 +86,29 @@ JobResult run_job(std::string_view path, logging::Logger& logger, std::ostream& 
     const std::string input(path);
     const std::string output = *base + std::string(output_suffix);
 
-    Stage stage = Stage::reading;
-    const std::string* file = &input;
-    Failure failure;
+    workbook::Table table;
     try {
         const auto t0 = Clock::now();
         logger.info("正在读取文件…");
-        const workbook::Table table = workbook::read_first_sheet(path_from_utf8(input));
+        table = workbook::read_first_sheet(path_from_utf8(input));
         workbook::render_preview(table, preview);
         preview.flush();
         logger.info("读取完毕：共花了" + seconds_since(t0) + "秒");
+    } catch (...) {
+        return report_failure(logger, trace, Stage::reading, input);
+    }
 
-        stage = Stage::writing;
-        file = &output;
+    try {
         const auto t1 = Clock::now();
         logger.info("文件转档中…");
         csv::write_file(table, path_from_utf8(output));
         logger.log(logging::levels::good, "你的文件已经成功转档为utf8格式的csv档案");
         logger.warning("转出档案:" + output);
         logger.warning("转出成功：共使用" + seconds_since(t1) + "秒转出文件");
-        return JobResult::converted;
-    } catch (const workbook::Error& error) {
-        failure = from_error(error, *file);
-    } catch (const std::bad_alloc&) {
-        failure = {"out of memory", "内存不足，无法转档文件 " + *file + "。", {}, {}};
-    } catch (const std::exception& error) {
-        failure = unexpected(*file, error.what());
     } catch (...) {
-        failure = unexpected(*file, {});
+        return report_failure(logger, trace, Stage::writing, output);
     }
-    logger.error("转档失败：" + failure.message);
-    trace << trace_text(failure, stage, *file) << std::flush;
-    return JobResult::failed;
+    return JobResult::converted;
 }
 
 }  // namespace conversion

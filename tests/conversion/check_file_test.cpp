@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "conversion/job.hpp"
 
@@ -12,8 +13,8 @@ struct NameCase {
     std::optional<std::string> base;
 };
 
-TEST(job_check_file, GivesTheBaseNameOrNone) {
-    const NameCase cases[] = {
+TEST(job_CheckFile, GivesTheBaseNameOrNone) {
+    const std::vector<NameCase> cases = {
         {"D:/data/report.xlsx", "D:/data/report"},
         {"D:/data/report.xls", "D:/data/report"},
         // Only the final extension goes.
@@ -56,11 +57,11 @@ TEST(job_check_file, GivesTheBaseNameOrNone) {
     }
 }
 
-TEST(job_check_file, OutputSuffixIsTheFixedText) {
+TEST(job_CheckFile, OutputSuffixIsTheFixedText) {
     EXPECT_EQ(conversion::output_suffix,
               "(\xE8\xBD\xAC\xE6\xA1\xA3\xE6\x88\x90\xE5\x8A\x9F\xE3\x80\x82"  // (转档成功。
               "\xE8\xAF\xB7\xE5\x8B\xBF\xE5\xBC\x80\xE5\x90\xAF\xE6\xA1\xA3\xE6\xA1\x88\xEF\xBC\x8C"  // 请勿开启档案，
-              "\xE5\xBC\x80\xE5\x90\xAF\xE4\xBC\x9A\xE9\x80\xA0\xE6\x88\x90"  // 开启会造成
+              "\xE5\xBC\x80\xE5\x90\xAF\xE4\xBC\x9A\xE9\x80\xA0\xE6\x88\x90"                          // 开启会造成
               "\xE7\xBC\x96\xE7\xA0\x81\xE5\xBC\x82\xE5\xB8\xB8\xE3\x80\x82).csv");  // 编码异常。).csv
 }
 

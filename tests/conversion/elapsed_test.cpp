@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "conversion/job.hpp"
 
@@ -12,8 +13,8 @@ struct ElapsedCase {
     const char* text;
 };
 
-TEST(job_elapsed_text, RoundsToTheHundredthHalfToEvenAndWritesTheShortestText) {
-    const ElapsedCase cases[] = {
+TEST(job_ElapsedText, RoundsToTheHundredthHalfToEvenAndWritesTheShortestText) {
+    const std::vector<ElapsedCase> cases = {
         {0.004, "0.0"},
         {0.0, "0.0"},
         {0.5, "0.5"},
@@ -32,13 +33,13 @@ TEST(job_elapsed_text, RoundsToTheHundredthHalfToEvenAndWritesTheShortestText) {
         {0.875, "0.88"},
         {2.125, "2.12"},
         // Decimal halves that are not halves in binary go by their exact value.
-        {0.005, "0.01"},   // 0.005000000000000000104...
-        {0.015, "0.01"},   // 0.01499999999999999944...
-        {0.145, "0.14"},   // 0.14499999999999999000...
-        {2.675, "2.67"},   // 2.67499999999999982236...
-        {1.005, "1.0"},    // 1.00499999999999989342...
-        {0.995, "0.99"},   // 0.99499999999999999555...
-        {0.035, "0.04"},   // 0.03500000000000000333...
+        {0.005, "0.01"},  // 0.005000000000000000104...
+        {0.015, "0.01"},  // 0.01499999999999999944...
+        {0.145, "0.14"},  // 0.14499999999999999000...
+        {2.675, "2.67"},  // 2.67499999999999982236...
+        {1.005, "1.0"},   // 1.00499999999999989342...
+        {0.995, "0.99"},  // 0.99499999999999999555...
+        {0.035, "0.04"},  // 0.03500000000000000333...
         // Large values: no exponent, at least one decimal.
         {12345.678, "12345.68"},
         {86400.0, "86400.0"},
@@ -51,14 +52,14 @@ TEST(job_elapsed_text, RoundsToTheHundredthHalfToEvenAndWritesTheShortestText) {
     }
 }
 
-TEST(job_elapsed_text, TreatsImpossibleDurationsAsZero) {
+TEST(job_ElapsedText, TreatsImpossibleDurationsAsZero) {
     EXPECT_EQ(conversion::elapsed_text(-0.0), "0.0");
     EXPECT_EQ(conversion::elapsed_text(-1.5), "0.0");
     EXPECT_EQ(conversion::elapsed_text(std::numeric_limits<double>::quiet_NaN()), "0.0");
     EXPECT_EQ(conversion::elapsed_text(std::numeric_limits<double>::infinity()), "0.0");
 }
 
-TEST(job_elapsed_text, LargestDoubleIsWrittenInFull) {
+TEST(job_ElapsedText, LargestDoubleIsWrittenInFull) {
     const std::string text = conversion::elapsed_text(std::numeric_limits<double>::max());
     EXPECT_EQ(text.size(), 309u + 2u);
     EXPECT_TRUE(text.starts_with("17976931348623157"));

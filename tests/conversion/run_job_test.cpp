@@ -1,0 +1,250 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conversion/capture_handler.hpp"
+#include "conversion/job.hpp"
+#include "conversion/temp_folder.hpp"
+#include "logging/program_logging.hpp"
+#include "support/xlsx_builder.hpp"
+#include "workbook/error.hpp"
+#include "workbook/preview.hpp"
+#include "workbook/read.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using conversion::JobResult;
+using test_support::read_bytes;
+using test_support::utf8_path;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr int good = logging::levels::good;
+constexpr int info = logging::levels::info;
+constexpr int warning = logging::levels::warning;
+constexpr int error = logging::levels::error;
+
+// Title row, a comma, quotes, a line break, a number, an empty cell in the middle.
+constexpr std::string_view sheet_rows =
+    R"(<row r="1"><c r="A1" t="inlineStr"><is><t>名称</t></is></c><c r="B1" t="inlineStr"><is><t>数量</t></is></c>)"
+    R"(<c r="C1" t="inlineStr"><is><t>备注</t></is></c></row>)"
+    R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a,b</t></is></c><c r="B2"><v>3</v></c>)"
+    R"(<c r="C2" t="inlineStr"><is><t>say "hi"</t></is></c></row>)"
+    R"(<row r="3"><c r="A3" t="inlineStr"><is><t xml:space="preserve">line
+break</t></is></c><c r="C3" t="inlineStr"><is><t>plain</t></is></c></row>)";
+
+constexpr std::string_view sheet_csv =
+    "名称,数量,备注\r\n"
+    "\"a,b\",3,\"say \"\"hi\"\"\"\r\n"
+    "\"line\nbreak\",,plain\r\n";
+
+struct Message {
+    int level;
+    std::string text;
+    bool operator==(const Message&) const = default;
+};
+
+void PrintTo(const Message& message, std::ostream* out) {
+    *out << message.level << " \"" << message.text << "\"";
+}
+
+std::vector<Message> messages(const test_support::CapturedLogger& captured) {
+    std::vector<Message> result;
+    for (const auto& record : captured.records()) {
+        result.push_back({record.level, record.message});
+    }
+    return result;
+}
+
+std::set<std::string> folder_names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const auto name = entry.path().filename().u8string();
+        names.emplace(name.begin(), name.end());
+    }
+    return names;
+}
+
+std::string output_name(std::string_view stem) {
+    return std::string(stem) + std::string(conversion::output_suffix);
+}
+
+// A message made of `lead`, an elapsed time as the job writes it, and `tail`.
+testing::Matcher<const std::string&> timed(std::string_view lead, std::string_view tail) {
+    return testing::MatchesRegex(std::string(lead) + "[0-9]+\\.[0-9]+" + std::string(tail));
+}
+
+class job_Run : public testing::Test {
+protected:
+    test_support::TempFolder folder;
+    test_support::CapturedLogger captured{"job_run_test"};
+    std::ostringstream preview;
+    std::ostringstream trace;
+
+    JobResult run(const std::string& path) { return conversion::run_job(path, captured.logger(), preview, trace); }
+
+    std::string rendered(const std::string& path) {
+        std::ostringstream out;
+        workbook::render_preview(workbook::read_first_sheet(utf8_path(path)), out);
+        return out.str();
+    }
+};
+
+TEST_F(job_Run, ConvertsAGoodWorkbookAndLogsEveryStageInOrder) {
+    const std::string input = folder.text() + "/report.xlsx";
+    test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));
+    const std::string output = folder.text() + "/" + output_name("report");
+
+    ASSERT_EQ(run(input), JobResult::converted);
+
+    const auto logged = messages(captured);
+    ASSERT_EQ(logged.size(), 6u);
+    EXPECT_EQ(logged[0], (Message{info, "正在读取文件…"}));
+    EXPECT_EQ(logged[1].level, info);
+    EXPECT_THAT(logged[1].text, timed("读取完毕：共花了", "秒"));
+    EXPECT_EQ(logged[2], (Message{info, "文件转档中…"}));
+    EXPECT_EQ(logged[3], (Message{good, "你的文件已经成功转档为utf8格式的csv档案"}));
+    EXPECT_EQ(logged[4], (Message{warning, "转出档案:" + output}));
+    EXPECT_EQ(logged[5].level, warning);
+    EXPECT_THAT(logged[5].text, timed("转出成功：共使用", "秒转出文件"));
+
+    EXPECT_EQ(read_bytes(utf8_path(output)), sheet_csv);
+    // Nothing else is left beside the workbook, no temporary file either.
+    EXPECT_EQ(folder_names(folder.path()), (std::set<std::string>{"report.xlsx", output_name("report")}));
+    EXPECT_EQ(preview.str(), rendered(input));
+    EXPECT_EQ(trace.str(), "");
+}
+
+TEST_F(job_Run, ReplacesAnEarlierCsv) {
+    const std::string input = folder.text() + "/report.xls";
+    test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));
+    const auto output = utf8_path(folder.text() + "/" + output_name("report"));
+    test_support::write_bytes(output, "an earlier, much longer conversion\r\nwith two records\r\n");
+
+    ASSERT_EQ(run(input), JobResult::converted);
+    EXPECT_EQ(read_bytes(output), sheet_csv);
+}
+
+TEST_F(job_Run, NameWithoutTheDotIsReadWholeAndNamesTheOutput) {
+    const std::string input = folder.text() + "/reportxls";
+    test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));
+
+    ASSERT_EQ(run(input), JobResult::converted);
+    EXPECT_EQ(read_bytes(utf8_path(folder.text() + "/" + output_name("reportxls"))), sheet_csv);
+}
+
+TEST_F(job_Run, ChinesePathWithSpacesQuotesAndBrackets) {
+    const std::string sub = folder.text() + "/数据 文件夹 [2024] 'a' \"b\" (c)";
+    fs::create_directory(utf8_path(sub));
+    const std::string input = sub + "/报表 【一】.xlsx";
+    test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));
+    const std::string output = sub + "/" + output_name("报表 【一】");
+
+    ASSERT_EQ(run(input), JobResult::converted);
+    EXPECT_EQ(read_bytes(utf8_path(output)), sheet_csv);
+    EXPECT_THAT(messages(captured), testing::Contains(Message{warning, "转出档案:" + output}));
+}
+
+TEST_F(job_Run, WrongExtensionLogsTwoErrorsAndTouchesNothing) {
+    for (const std::string name : {"report.XLSX", "report.csv", "report.xlsx.bak"}) {
+        SCOPED_TRACE(name);
+        const std::string input = folder.text() + "/" + name;
+        // A good workbook under that name: the check alone must refuse it.
+        test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));
+        test_support::CapturedLogger own("job_run_test_wrong_extension");
+        std::ostringstream own_preview;
+        std::ostringstream own_trace;
+
+        EXPECT_EQ(conversion::run_job(input, own.logger(), own_preview, own_trace), JobResult::wrong_extension);
+        EXPECT_THAT(messages(own), ElementsAre(Message{error, "档名：" + input},
+                                               Message{error, "检测异常：选择的文件格式(非xlsx或xls)错误。"}));
+        EXPECT_EQ(folder_names(folder.path()), std::set<std::string>{name});
+        EXPECT_EQ(own_preview.str(), "");
+        EXPECT_EQ(own_trace.str(), "");
+        fs::remove(utf8_path(input));
+    }
+}
+
+TEST_F(job_Run, DamagedWorkbookFailsAndLeavesTheEarlierCsvAlone) {
+    const std::string input = folder.text() + "/report.xlsx";
+    test_support::XlsxBuilder()
+        .part("xl/worksheets/sheet1.xml",
+              R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+              R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r=)")
+        .write(utf8_path(input));
+    const auto output = utf8_path(folder.text() + "/" + output_name("report"));
+    const std::string earlier = "earlier,csv\r\n";
+    test_support::write_bytes(output, earlier);
+
+    ASSERT_EQ(run(input), JobResult::failed);
+
+    const auto logged = messages(captured);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], (Message{info, "正在读取文件…"}));
+    EXPECT_EQ(logged[1].level, error);
+    EXPECT_THAT(logged[1].text, StartsWith("转档失败："));
+    EXPECT_THAT(logged[1].text, HasSubstr(input));
+    EXPECT_EQ(logged[1].text.find('\n'), std::string::npos);
+
+    EXPECT_EQ(read_bytes(output), earlier);
+    EXPECT_EQ(folder_names(folder.path()), (std::set<std::string>{"report.xlsx", output_name("report")}));
+    EXPECT_EQ(preview.str(), "");
+
+    // The trace tells all that the reader knew of the failure.
+    std::string expected = "Traceback (conversion failed):\n  stage: reading " + input + "\n";
+    try {
+        workbook::read_first_sheet(utf8_path(input));
+        ADD_FAILURE() << "the damaged workbook was read";
+    } catch (const workbook::Error& failure) {
+        EXPECT_EQ(logged[1].text, "转档失败：" + failure.message());
+        ASSERT_FALSE(failure.trace().empty());
+        expected += "  kind: damaged\n  description: " + failure.message() + "\n";
+        for (const auto& where : failure.trace()) {
+            expected += "  at: " + where + "\n";
+        }
+    }
+    EXPECT_EQ(trace.str(), expected);
+}
+
+TEST_F(job_Run, MissingWorkbookFailsWithoutWritingAnything) {
+    const std::string input = folder.text() + "/absent.xlsx";
+
+    ASSERT_EQ(run(input), JobResult::failed);
+    const auto logged = messages(captured);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_THAT(logged[1].text, StartsWith("转档失败："));
+    EXPECT_THAT(logged[1].text, HasSubstr(input));
+    EXPECT_THAT(trace.str(), HasSubstr("\n  kind: file missing\n"));
+    EXPECT_TRUE(folder_names(folder.path()).empty());
+}
+
+TEST_F(job_Run, FailedWriteIsReportedAfterTheConvertingLineAndLeavesNoFile) {
+    const std::string input = folder.text() + "/report.xlsx";
+    test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));
+    // A folder where the CSV should go: the rename over it fails.
+    const std::string output = folder.text() + "/" + output_name("report");
+    fs::create_directory(utf8_path(output));
+
+    ASSERT_EQ(run(input), JobResult::failed);
+
+    const auto logged = messages(captured);
+    ASSERT_EQ(logged.size(), 4u);
+    EXPECT_EQ(logged[2], (Message{info, "文件转档中…"}));
+    EXPECT_EQ(logged[3].level, error);
+    EXPECT_THAT(logged[3].text, StartsWith("转档失败："));
+    EXPECT_THAT(logged[3].text, HasSubstr(output));
+    EXPECT_THAT(trace.str(), StartsWith("Traceback (conversion failed):\n  stage: writing " + output + "\n"));
+    EXPECT_TRUE(fs::is_directory(utf8_path(output)));
+    EXPECT_TRUE(fs::is_empty(utf8_path(output)));
+    EXPECT_EQ(folder_names(folder.path()), (std::set<std::string>{"report.xlsx", output_name("report")}));
+}
+
+}  // namespace
