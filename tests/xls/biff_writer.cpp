@@ -1,6 +1,7 @@
 #include "xls/biff_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <stdexcept>
 
@@ -271,22 +272,9 @@ Bytes workbook_stream(int biff, const Bytes& globals, const std::vector<Sheet>& 
     return out;
 }
 
-std::uint32_t CompoundFile::fat_entry(std::uint32_t index) const {
-    const std::uint32_t per_sector = sector_size / 4;
-    return u32_at(sector_offset(fat_sectors.at(index / per_sector)) + 4 * (index % per_sector));
-}
-
 void CompoundFile::set_fat_entry(std::uint32_t index, std::uint32_t value) {
-    const std::uint32_t per_sector = sector_size / 4;
+    const std::size_t per_sector = sector_size / 4;
     set_u32(sector_offset(fat_sectors.at(index / per_sector)) + 4 * (index % per_sector), value);
-}
-
-std::uint32_t CompoundFile::u32_at(std::size_t offset) const {
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;) {
-        value = (value << 8U) | std::to_integer<std::uint32_t>(bytes.at(offset + i));
-    }
-    return value;
 }
 
 void CompoundFile::set_u32(std::size_t offset, std::uint32_t value) {
@@ -407,8 +395,8 @@ CompoundFile build_compound_file(const std::vector<StreamSpec>& streams, std::ui
     body.insert(body.end(), difat.begin(), difat.end());
 
     Bytes header(sector_size);
-    const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    for (std::size_t i = 0; i < sizeof signature; ++i) {
+    constexpr std::array<unsigned char, 8> signature{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    for (std::size_t i = 0; i < signature.size(); ++i) {
         header[i] = static_cast<std::byte>(signature[i]);
     }
     put_u16(header, 24, 0x003E);

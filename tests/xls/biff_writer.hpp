@@ -99,9 +99,7 @@ struct CompoundFile {
 
     std::size_t sector_offset(std::uint32_t sector) const { return (std::size_t{sector} + 1) * sector_size; }
     std::size_t directory_entry_offset(std::uint32_t id) const { return sector_offset(directory_sector) + 128 * id; }
-    std::uint32_t fat_entry(std::uint32_t index) const;
     void set_fat_entry(std::uint32_t index, std::uint32_t value);
-    std::uint32_t u32_at(std::size_t offset) const;
     void set_u32(std::size_t offset, std::uint32_t value);
 };
 

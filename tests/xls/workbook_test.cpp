@@ -172,6 +172,39 @@ TEST(xls_workbook, ReadsEachCaseIntoTheExpectedTable) {
     }
 }
 
+TEST(xls_workbook, Biff5TextIsDecodedByTheWorkbookCodePage) {
+    struct CodePageCase {
+        std::uint16_t codepage;
+        std::string bytes;
+        std::string expected;
+    };
+    const std::vector<CodePageCase> cases{
+        {936, "\xd6\xd0\xce\xc4", "中文"},
+        {950, "\xa4\xa4\xa4\xe5", "中文"},
+        {932, "\x93\xfa\x96\x7b", "日本"},
+        {949, "\xc7\xd1\xb1\xb9", "한국"},
+        {1250, "\xb3", "ł"},
+        {1251, "\xc6", "Ж"},
+        {1252, "\x80", "€"},
+        {1253, "\xd9", "Ω"},
+        {1254, "\xfe", "ş"},
+        {1255, "\xe0", "א"},
+        {1256, "\xda", "ع"},
+        {1257, "\xe0", "ą"},
+        {1258, "\xf0", "đ"},
+        {10000, "\x8e", "é"},
+        {32768, "\x8e", "é"},
+        {32769, "\x80", "€"},
+        {1200, std::string("\x2d\x4e\x87\x65", 4), "中文"},
+    };
+    for (const CodePageCase& c : cases) {
+        SCOPED_TRACE(c.codepage);
+        const Bytes file =
+            xls_file(5, codepage(c.codepage) + xf(0), {{u"Sheet1", 0, worksheet, label5(0, 0, c.bytes)}});
+        EXPECT_EQ(read_grid(file), (Grid{{c.expected}}));
+    }
+}
+
 TEST(xls_workbook, StyleXfFormatDoesNotMakeADate) {
     EXPECT_EQ(read_grid(sheet_book({}, number(0, 0, 0, 45000))), (Grid{{"45000"}}));
 }

@@ -1,6 +1,7 @@
 #include "workbook/xls/record_reader.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace workbook::xls {
 
@@ -10,7 +11,7 @@ Error old_biff_error() {
 }
 
 std::string RecordReader::hex(std::uint16_t value) {
-    static constexpr char digits[] = "0123456789ABCDEF";
+    constexpr std::string_view digits = "0123456789ABCDEF";
     std::string text(4, '0');
     for (int i = 3; i >= 0; --i) {
         text[static_cast<std::size_t>(i)] = digits[value & 0xFU];
@@ -25,7 +26,7 @@ std::string record_context(const Record& record) {
 
 void ContinuedReader::next_fragment() {
     Record record;
-    if (records_->peek_type() != record_type::continue_ || !records_->next(record)) {
+    if (records_->peek_type() != record_type::continue_record || !records_->next(record)) {
         throw_damaged("记录的内容在应有的数据之前就结束了");
     }
     cursor_ = ByteCursor(record.data);

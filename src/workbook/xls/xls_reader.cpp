@@ -34,8 +34,7 @@ WorkbookStream extract_workbook_stream(std::span<const std::byte> file) {
     throw Error(ErrorKind::not_workbook, "复合文档中没有工作簿流（Workbook 或 Book）");
 }
 
-}  // namespace
-
+// A bare BIFF2-4 file, as Excel 2.x to 4.0 wrote it without a compound file.
 bool looks_like_bare_biff(std::span<const std::byte> file) {
     if (file.size() < 8) {
         return false;
@@ -49,6 +48,8 @@ bool looks_like_bare_biff(std::span<const std::byte> file) {
         substream == 0x0005 || substream == 0x0010 || substream == 0x0020 || substream == 0x0040 || substream == 0x0100;
     return old_bof && length >= 4 && length <= 16 && known_substream;
 }
+
+}  // namespace
 
 Table read_first_sheet(std::span<const std::byte> file, MemoryBudget& budget) {
     if (!has_compound_signature(file)) {

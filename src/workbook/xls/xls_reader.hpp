@@ -16,7 +16,4 @@ namespace workbook::xls {
 // unsupported as well; any other content is not_workbook.
 workbook::Table read_first_sheet(std::span<const std::byte> file, workbook::MemoryBudget& budget);
 
-// True for a bare BIFF2-4 file, which Excel 2.x to 4.0 wrote without a compound file.
-bool looks_like_bare_biff(std::span<const std::byte> file);
-
 }  // namespace workbook::xls
