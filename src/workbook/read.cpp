@@ -21,11 +21,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // Enough to tell text from CSV and to find a web page's markup after a long preamble.
-constexpr std::size_t sniff_size = 8 * 1024;
+constexpr std::size_t sniff_size = std::size_t{8} * 1024;
 
 std::string path_text(const fs::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
+}
+
+Error with_context(Error error, std::string where) {
+    error.add_context(std::move(where));
+    return error;
+}
+
+Error with_path(Error error, const fs::path& path) {
+    error.set_path(path_text(path));
+    return error;
 }
 
 // Holds a charge for as long as the read lasts.
@@ -34,6 +44,8 @@ public:
     BudgetCharge(MemoryBudget& budget, std::size_t bytes) : budget_(budget), bytes_(bytes) { budget_.charge(bytes_); }
     BudgetCharge(const BudgetCharge&) = delete;
     BudgetCharge& operator=(const BudgetCharge&) = delete;
+    BudgetCharge(BudgetCharge&&) = delete;
+    BudgetCharge& operator=(BudgetCharge&&) = delete;
     ~BudgetCharge() { budget_.release(bytes_); }
 
 private:
@@ -52,9 +64,7 @@ std::uint64_t check_regular_file(const fs::path& path) {
         if (error == std::errc::permission_denied) {
             throw Error(ErrorKind::no_permission, "");
         }
-        Error failure(ErrorKind::missing, "");
-        failure.add_context(error.message());
-        throw failure;
+        throw with_context(Error(ErrorKind::missing, ""), error.message());
     }
     if (status.type() == fs::file_type::directory) {
         throw Error(ErrorKind::not_workbook, "这是一个文件夹，不是文件");
@@ -123,9 +133,7 @@ Table read_first_sheet(const fs::path& path, const ReadOptions& options) {
         error.set_path(path_text(path));
         throw;
     } catch (const std::bad_alloc&) {
-        Error error(ErrorKind::too_large, "内存不足");
-        error.set_path(path_text(path));
-        throw error;
+        throw with_path(Error(ErrorKind::too_large, "内存不足"), path);
     }
 }
 

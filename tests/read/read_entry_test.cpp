@@ -11,6 +11,7 @@
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
 #include "workbook/read.hpp"
+#include "xls/biff_writer.hpp"
 #include "xlsx/table_grid.hpp"
 
 namespace {
@@ -73,6 +74,29 @@ TEST_F(read_entry, ReadsAnXlsxWhateverItsName) {
         const fs::path path = write(fs::path(std::u8string(reinterpret_cast<const char8_t*>(name))), package);
         EXPECT_EQ(test_support::table_grid(workbook::read_first_sheet(path)), (Grid{{"1", "二"}})) << name;
     }
+}
+
+std::string as_string(const xls_test::Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+TEST_F(read_entry, ReadsAnXlsWhateverItsName) {
+    using namespace xls_test;
+    const Bytes book =
+        xls_file(8, xf(0, true) + xf(0), {{u"Sheet1", 0, 0x0010, number(0, 0, 1, 1.5) + label8(1, 1, u"二")}});
+    for (const char* name : {"old.xls", "old.xlsx"}) {
+        const fs::path path = write(name, as_string(book));
+        EXPECT_EQ(test_support::table_grid(workbook::read_first_sheet(path)), (Grid{{"1.5", ""}, {"", "二"}})) << name;
+    }
+}
+
+TEST_F(read_entry, EncryptedPackageInACompoundFile) {
+    const xls_test::CompoundFile file = xls_test::build_compound_file(
+        {{u"EncryptionInfo", xls_test::Bytes(64, std::byte{4})}, {u"EncryptedPackage", xls_test::Bytes(512)}});
+    const fs::path path = write("secret.xlsx", as_string(file.bytes));
+    const workbook::Error error = read_error(path);
+    EXPECT_EQ(error.kind(), ErrorKind::encrypted) << error.message();
+    EXPECT_EQ(error.path(), utf8(path));
 }
 
 struct ContentCase {

@@ -10,11 +10,14 @@ namespace test_support {
 
 namespace {
 
-const std::string xml_declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                                    "\n";
+constexpr std::string_view declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+
+std::string xml_declaration_line() {
+    return std::string(declaration) + "\n";
+}
 
 std::string content_types() {
-    return xml_declaration +
+    return xml_declaration_line() +
            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
            R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
            R"(<Default Extension="xml" ContentType="application/xml"/>)"
@@ -30,7 +33,7 @@ std::string content_types() {
 }
 
 std::string package_relationships() {
-    return xml_declaration +
+    return xml_declaration_line() +
            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
            R"(<Relationship Id="rId1" )"
            R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
@@ -38,7 +41,7 @@ std::string package_relationships() {
 }
 
 std::string workbook_part(bool date1904) {
-    return xml_declaration + "<workbook xmlns=\"" + std::string(xlsx_main_ns) + "\" xmlns:r=\"" +
+    return xml_declaration_line() + "<workbook xmlns=\"" + std::string(xlsx_main_ns) + "\" xmlns:r=\"" +
            std::string(xlsx_relationships_ns) + "\">" + (date1904 ? R"(<workbookPr date1904="1"/>)" : "<workbookPr/>") +
            R"(<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
 }
@@ -50,8 +53,8 @@ std::string relationship(std::string_view id, std::string_view type, std::string
 }
 
 std::string worksheet(std::string_view rows) {
-    return xml_declaration + "<worksheet xmlns=\"" + std::string(xlsx_main_ns) + "\"><sheetData>" + std::string(rows) +
-           "</sheetData></worksheet>";
+    return xml_declaration_line() + "<worksheet xmlns=\"" + std::string(xlsx_main_ns) + "\"><sheetData>" +
+           std::string(rows) + "</sheetData></worksheet>";
 }
 
 }  // namespace
@@ -67,12 +70,12 @@ XlsxBuilder& XlsxBuilder::sheet_data(std::string_view rows) {
 }
 
 XlsxBuilder& XlsxBuilder::shared_strings(std::string_view items) {
-    return part("xl/sharedStrings.xml",
-                xml_declaration + "<sst xmlns=\"" + std::string(xlsx_main_ns) + "\">" + std::string(items) + "</sst>");
+    return part("xl/sharedStrings.xml", xml_declaration_line() + "<sst xmlns=\"" + std::string(xlsx_main_ns) + "\">" +
+                                            std::string(items) + "</sst>");
 }
 
 XlsxBuilder& XlsxBuilder::styles(std::string_view content) {
-    return part("xl/styles.xml", xml_declaration + "<styleSheet xmlns=\"" + std::string(xlsx_main_ns) + "\">" +
+    return part("xl/styles.xml", xml_declaration_line() + "<styleSheet xmlns=\"" + std::string(xlsx_main_ns) + "\">" +
                                      std::string(content) + "</styleSheet>");
 }
 
@@ -88,7 +91,7 @@ XlsxBuilder& XlsxBuilder::cell_formats(const std::vector<int>& format_ids,
     }
     content += "<cellXfs count=\"" + std::to_string(format_ids.size()) + "\">";
     for (const int id : format_ids) {
-        content += "<xf numFmtId=\"" + std::to_string(id) + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+        content += "<xf numFmtId=\"" + std::to_string(id) + R"(" fontId="0" fillId="0" borderId="0" xfId="0"/>)";
     }
     content += "</cellXfs>";
     return styles(content);
@@ -129,7 +132,7 @@ std::vector<std::pair<std::string, std::string>> XlsxBuilder::all_parts() const 
         }
     };
     if (defaults_) {
-        std::string rels = xml_declaration +
+        std::string rels = xml_declaration_line() +
                            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
                            relationship("rId1", "worksheet", "worksheets/sheet1.xml");
         if (has("xl/sharedStrings.xml")) {

@@ -49,7 +49,7 @@ public:
         budget_.charge(sizeof(list->front()) + key.size() + type.size());
         list->emplace_back(key, type);
     }
-    void end_element(const XmlName& /*name*/) override {}
+    void end_element() override {}
     void characters(std::string_view /*text*/) override {}
 
 private:

@@ -26,7 +26,7 @@ public:
         budget_.charge(sizeof(Relationship) + item.id.size() + item.type.size() + item.target.size());
         items_.push_back(std::move(item));
     }
-    void end_element(const XmlName& /*name*/) override {}
+    void end_element() override {}
     void characters(std::string_view /*text*/) override {}
 
 private:

@@ -26,7 +26,7 @@ public:
         }
     }
 
-    void end_element(const XmlName& /*name*/) override {
+    void end_element() override {
         if (depth_ == text_depth_) {
             text_depth_ = 0;
         }

@@ -45,7 +45,7 @@ public:
         }
     }
 
-    void end_element(const XmlName& /*name*/) override {
+    void end_element() override {
         if (depth_ == 2) {
             section_ = Section::other;
         }

@@ -58,7 +58,7 @@ void append_unescaped(std::string& out, std::string_view text) {
         }
         out.append(text.substr(done, at - done));
         std::size_t next = at + escape_length;
-        char32_t code_point = static_cast<char32_t>(unit);
+        auto code_point = static_cast<char32_t>(unit);
         if (is_high_surrogate(unit)) {
             const int low = next < text.size() ? escape_at(text.substr(next)) : -1;
             if (is_low_surrogate(low)) {

@@ -32,7 +32,7 @@ public:
         }
     }
 
-    void end_element(const XmlName& /*name*/) override {
+    void end_element() override {
         if (depth_ == 2) {
             in_sheets_ = false;
         }

@@ -42,6 +42,12 @@ Tag classify(Tag parent, std::string_view local) noexcept {
     }
 }
 
+Error damaged(std::string cause, std::string where) {
+    Error error(ErrorKind::damaged, std::move(cause));
+    error.add_context(std::move(where));
+    return error;
+}
+
 bool parse_cell_type(std::string_view text, CellType& type) noexcept {
     if (text == "n") {
         type = CellType::number;
@@ -106,7 +112,7 @@ public:
         }
     }
 
-    void end_element(const XmlName& /*name*/) override {
+    void end_element() override {
         const Tag tag = stack_.back();
         stack_.pop_back();
         switch (tag) {
@@ -126,16 +132,12 @@ public:
     }
 
 private:
-    [[noreturn]] void fail_row(std::string_view cause, std::string_view number) const {
-        Error error(ErrorKind::damaged, std::string(cause));
-        error.add_context("row r=\"" + std::string(number.substr(0, 32)) + "\"");
-        throw error;
+    [[noreturn]] static void fail_row(std::string_view cause, std::string_view number) {
+        throw damaged(std::string(cause), "row r=\"" + std::string(number.substr(0, 32)) + "\"");
     }
 
     [[noreturn]] void fail_cell(std::string cause) const {
-        Error error(ErrorKind::damaged, std::move(cause));
-        error.add_context("cell " + cell_name(cell_row_, cell_column_));
-        throw error;
+        throw damaged(std::move(cause), "cell " + cell_name(cell_row_, cell_column_));
     }
 
     void begin_row(const XmlAttributes& attributes) {
@@ -183,19 +185,15 @@ private:
         if (!reference.empty()) {
             const ParsedReference parsed = parse_cell_reference(reference);
             if (!parsed.position) {
-                Error error(ErrorKind::damaged, parsed.problem == ReferenceProblem::out_of_range
-                                                    ? "单元格引用超出 A1:XFD1048576 的范围"
-                                                    : "单元格引用无效");
-                error.add_context("cell r=\"" + std::string(reference.substr(0, 32)) + "\"");
-                throw error;
+                throw damaged(parsed.problem == ReferenceProblem::out_of_range ? "单元格引用超出 A1:XFD1048576 的范围"
+                                                                               : "单元格引用无效",
+                              "cell r=\"" + std::string(reference.substr(0, 32)) + "\"");
             }
             cell_row_ = parsed.position->row;
             cell_column_ = parsed.position->column;
         } else {
             if (next_column_ >= max_columns) {
-                Error error(ErrorKind::damaged, "单元格超出 XFD 列的范围");
-                error.add_context("row " + std::to_string(row_ + 1));
-                throw error;
+                throw damaged("单元格超出 XFD 列的范围", "row " + std::to_string(row_ + 1));
             }
             cell_row_ = row_;
             cell_column_ = next_column_;

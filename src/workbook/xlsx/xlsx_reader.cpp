@@ -18,9 +18,13 @@ namespace workbook::xlsx {
 
 namespace {
 
-Error with_part(Error error, std::string_view part) {
-    error.add_context("part " + std::string(part));
+Error with_context(Error error, std::string where) {
+    error.add_context(std::move(where));
     return error;
+}
+
+Error with_part(Error error, std::string_view part) {
+    return with_context(std::move(error), "part " + std::string(part));
 }
 
 // OpenDocument packages announce themselves in an uncompressed first entry.
@@ -75,9 +79,8 @@ void check_workbook_type(const ZipArchive& archive, const std::string& workbook_
     }
     if (!type.empty() && type.find("spreadsheetml") == std::string::npos &&
         type.find("ms-excel") == std::string::npos) {
-        Error error(ErrorKind::not_workbook, "这是其他类型的 Office 文档，不是工作簿");
-        error.add_context("content type " + std::string(type));
-        throw error;
+        throw with_context(Error(ErrorKind::not_workbook, "这是其他类型的 Office 文档，不是工作簿"),
+                           "content type " + std::string(type));
     }
 }
 

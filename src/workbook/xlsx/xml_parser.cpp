@@ -13,6 +13,12 @@ namespace {
 // Large reads keep the per-chunk cost of inflating and parsing out of the profile.
 constexpr int chunk_size = 256 * 1024;
 
+Error syntax_error(std::string where) {
+    Error error(ErrorKind::damaged, "XML 格式错误");
+    error.add_context(std::move(where));
+    return error;
+}
+
 }  // namespace
 
 XmlParser::XmlParser(XmlHandler& handler) : parser_(XML_ParserCreateNS(nullptr, xml_ns_separator)), handler_(handler) {
@@ -56,12 +62,10 @@ void XmlParser::parse(const std::function<std::size_t(std::span<char>)>& read) {
     if (code == XML_ERROR_NO_MEMORY) {
         throw std::bad_alloc();
     }
-    Error error(ErrorKind::damaged, "XML 格式错误");
-    error.add_context(position() + ": " + XML_ErrorString(code));
-    throw error;
+    throw syntax_error(position() + ": " + XML_ErrorString(code));
 }
 
-void XmlParser::fail(std::exception_ptr error) noexcept {
+void XmlParser::fail(const std::exception_ptr& error) noexcept {
     try {
         std::rethrow_exception(error);
     } catch (Error& known) {
@@ -92,13 +96,13 @@ void XmlParser::on_start(void* self, const char* name, const char** attributes) 
     }
 }
 
-void XmlParser::on_end(void* self, const char* name) {
+void XmlParser::on_end(void* self, const char* /*name*/) {
     auto& parser = *static_cast<XmlParser*>(self);
     if (parser.stopped_) {
         return;
     }
     try {
-        parser.handler_.end_element(split_xml_name(name));
+        parser.handler_.end_element();
     } catch (...) {
         parser.fail(std::current_exception());
         return;

@@ -76,10 +76,13 @@ public:
     XmlHandler() = default;
     XmlHandler(const XmlHandler&) = delete;
     XmlHandler& operator=(const XmlHandler&) = delete;
+    XmlHandler(XmlHandler&&) = delete;
+    XmlHandler& operator=(XmlHandler&&) = delete;
     virtual ~XmlHandler() = default;
 
     virtual void start_element(const XmlName& name, const XmlAttributes& attributes) = 0;
-    virtual void end_element(const XmlName& name) = 0;
+    // Handlers keep their own element stack or depth, so the end tag's name is not split for them.
+    virtual void end_element() = 0;
     // Text content in pieces, as the parser finds it; entities already replaced.
     virtual void characters(std::string_view text) = 0;
 
@@ -98,6 +101,8 @@ public:
     explicit XmlParser(XmlHandler& handler);
     XmlParser(const XmlParser&) = delete;
     XmlParser& operator=(const XmlParser&) = delete;
+    XmlParser(XmlParser&&) = delete;
+    XmlParser& operator=(XmlParser&&) = delete;
     ~XmlParser();
 
     // Parses one document read in chunks: `read` fills the buffer it is given and
@@ -107,14 +112,14 @@ public:
 
 private:
     static void on_start(void* self, const char* name, const char** attributes);
-    static void on_end(void* self, const char* name);
+    static void on_end(void* self, const char* /*name*/);
     static void on_characters(void* self, const char* text, int length);
     static void on_doctype(void* self, const char* name, const char* system_id, const char* public_id,
                            int has_internal_subset);
     static void on_entity(void* self, const char* name, int is_parameter, const char* value, int length,
                           const char* base, const char* system_id, const char* public_id, const char* notation);
 
-    void fail(std::exception_ptr error) noexcept;
+    void fail(const std::exception_ptr& error) noexcept;
     std::string position() const;
 
     XML_ParserStruct* parser_;

@@ -199,7 +199,7 @@ ZipArchive ZipArchive::open_file(const std::filesystem::path& path) {
     if (source == nullptr) {
         throw package_error(code);
     }
-    state.release();  // the source frees it
+    static_cast<void>(state.release());  // the source's FREE command deletes it
     return ZipArchive(open_source(source));
 }
 
