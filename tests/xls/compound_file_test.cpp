@@ -2,6 +2,7 @@
 // the DIFAT and how streams are found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,20 @@ Grid numbered_grid(unsigned rows) {
 struct Layout {
     std::uint32_t sector_size;
     unsigned rows;
+    std::size_t padded_size = 0;  // zeros after the last EOF, as some writers add
 };
 
 TEST(xls_compound_file, ReadsSmallAndLargeStreamsInBothSectorSizes) {
-    for (const Layout layout : {Layout{512, 3}, Layout{512, 400}, Layout{4096, 3}, Layout{4096, 400}}) {
-        SCOPED_TRACE(std::to_string(layout.sector_size) + " bytes, " + std::to_string(layout.rows) + " rows");
-        const Bytes stream = numbered_stream(layout.rows);
+    const std::vector<Layout> layouts{{512, 3},       {512, 400},     {4096, 3},       {4096, 400},
+                                      {512, 3, 4095}, {512, 3, 4096}, {4096, 3, 4095}, {4096, 3, 4096}};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(std::to_string(layout.sector_size) + " bytes, " + std::to_string(layout.rows) + " rows, " +
+                     std::to_string(layout.padded_size));
+        Bytes stream = numbered_stream(layout.rows);
+        stream.resize(std::max(stream.size(), layout.padded_size));
         // A small stream beside the workbook puts something in the mini stream either way.
         const CompoundFile file = build_compound_file(
             {{u"\x05SummaryInformation", Bytes(200, std::byte{7})}, {u"Workbook", stream}}, layout.sector_size);
-        EXPECT_EQ(stream.size() < 4096, layout.rows == 3);
         EXPECT_EQ(read_grid(file.bytes), numbered_grid(layout.rows));
     }
 }

@@ -23,7 +23,6 @@ public:
 
     // A stream directly below the root storage, found by name whatever its ASCII letter case.
     std::optional<std::size_t> find_stream(std::u16string_view name) const;
-    std::uint64_t stream_size(std::size_t entry) const { return entries_.at(entry).size; }
     // The whole content of a stream that find_stream returned.
     std::vector<std::byte> read_stream(std::size_t entry) const;
 
