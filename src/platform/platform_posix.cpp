@@ -83,6 +83,12 @@ std::optional<std::string> decode_codepage(int codepage, std::string_view bytes)
             iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
         }
     }
+    // Some converters (1255, 1258) hold the last letter back in case an accent
+    // follows; the final call makes them give it out.
+    char* dst = buffer.data();
+    std::size_t dst_left = buffer.size();
+    iconv(converter.get(), nullptr, nullptr, &dst, &dst_left);
+    out.append(buffer.data(), buffer.size() - dst_left);
     return out;
 }
 

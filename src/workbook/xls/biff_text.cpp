@@ -31,19 +31,6 @@ void append_codepage_text(std::string& out, int codepage, std::string_view bytes
         out.append(bytes);
         return;
     }
-    if (codepage == 1255 || codepage == 1258) {
-        // These converters hold a letter back to combine it with a following
-        // accent; a trailing space makes them give it out.
-        std::string padded(bytes);
-        padded.push_back(' ');
-        if (std::optional<std::string> decoded = platform::decode_codepage(codepage, padded)) {
-            if (!decoded->empty() && decoded->back() == ' ') {
-                decoded->pop_back();
-            }
-            out.append(*decoded);
-            return;
-        }
-    }
     if (std::optional<std::string> decoded = platform::decode_codepage(codepage, bytes)) {
         out.append(*decoded);
         return;
