@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorKind::not_workbook, ""},
         RefusalCase{"only_a_chart_sheet",
                     [] { return sheets_in_tab_order(R"(<sheet name="Chart" sheetId="1" r:id="rId2"/>)").bytes(); },
-                    ErrorKind::damaged, "part xl/workbook.xml"},
+                    ErrorKind::damaged, "no worksheet | part xl/workbook.xml"},
         RefusalCase{"workbook_without_relationships",
                     [] { return XlsxBuilder().remove("xl/_rels/workbook.xml.rels").bytes(); }, ErrorKind::damaged,
                     "xl/_rels/workbook.xml.rels"},

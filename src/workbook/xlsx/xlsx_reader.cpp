@@ -115,7 +115,9 @@ Table read_package(const ZipArchive& archive, MemoryBudget& budget) {
         }
     }
     if (first_sheet == nullptr) {
-        throw with_part(Error(ErrorKind::damaged, "工作簿中没有工作表（no worksheet）"), workbook_part);
+        throw with_part(
+            with_context(Error(ErrorKind::damaged, "工作簿中没有普通工作表，只有图表等其他类型的表"), "no worksheet"),
+            workbook_part);
     }
     const auto sheet_entry = archive.find(first_sheet->target);
     if (!sheet_entry) {
