@@ -156,7 +156,7 @@ Sniffed sniff_content(std::span<const std::byte> head, std::uint64_t file_size) 
         return {ContentKind::text};
     }
     const std::string_view start = std::string_view(lower).substr(first);
-    if (start.starts_with("<?xml") && lower.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string::npos &&
+    if (start.starts_with("<") && lower.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string::npos &&
         lower.find("<workbook") != std::string::npos) {
         return {ContentKind::xml_spreadsheet2003};
     }
