@@ -57,7 +57,8 @@ void MainPage::create_p2(QFrame& frame) {
 
     progressbar = new MovingBar(tab);
     progressbar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    tab_layout->addWidget(progressbar, 1);
+    // The status frame has first claim on the height, as it is placed first.
+    tab_layout->addWidget(progressbar);
     progressbar->start();
 }
 

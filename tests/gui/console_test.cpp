@@ -3,40 +3,20 @@
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gui/console_lines.hpp"
 #include "gui/window_fixture.hpp"
 #include "logging/program_logging.hpp"
 #include "status/console_ui.hpp"
 
 namespace {
 
-// How one shown line looks: its text, colour and underline.
-struct Shown {
-    std::string text;
-    QColor colour;  // invalid when the line has no colour of its own
-    bool underlined = false;
-};
-
-std::vector<Shown> shown_lines(const QPlainTextEdit& text_area) {
-    std::vector<Shown> lines;
-    for (QTextBlock block = text_area.document()->begin(); block.isValid(); block = block.next()) {
-        if (block.text().isEmpty() && !block.next().isValid()) {
-            break;  // the empty block after the last "\n"
-        }
-        const QTextCharFormat format = block.begin().fragment().charFormat();
-        lines.push_back({block.text().toStdString(),
-                         format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : QColor(),
-                         format.fontUnderline()});
-    }
-    return lines;
-}
+using gui_test::shown_lines;
 
 class Console : public ::testing::Test {
 protected:

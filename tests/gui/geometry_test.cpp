@@ -22,14 +22,12 @@ TEST_P(WindowGeometry, CentresTheWindowCuttingHalvesTowardZero) {
     EXPECT_EQ(app::window_geometry(QSize(param.screen_width, param.screen_height)).toStdString(), param.geometry);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowGeometry,
-                         ::testing::Values(GeometryCase{1920, 1080, "450x250+735+415"},
-                                           GeometryCase{1365, 768, "450x250+457+259"},
-                                           GeometryCase{1366, 769, "450x250+458+259"},
-                                           GeometryCase{450, 250, "450x250+0+0"},
-                                           // A screen smaller than the window: still toward zero.
-                                           GeometryCase{449, 249, "450x250+0+0"},
-                                           GeometryCase{447, 247, "450x250+-1+-1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowGeometry,
+    ::testing::Values(GeometryCase{1920, 1080, "450x250+735+415"}, GeometryCase{1365, 768, "450x250+457+259"},
+                      GeometryCase{1366, 769, "450x250+458+259"}, GeometryCase{450, 250, "450x250+0+0"},
+                      // A screen smaller than the window: still toward zero.
+                      GeometryCase{449, 249, "450x250+0+0"}, GeometryCase{447, 247, "450x250+-1+-1"}));
 
 TEST(ApplyGeometry, SizesAndPlacesTheWindow) {
     QWidget window;

@@ -1,3 +1,5 @@
+#include "app/gui_call.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,7 +10,6 @@
 #include <optional>
 #include <thread>
 
-#include "app/gui_call.hpp"
 #include "gui/window_fixture.hpp"
 
 namespace {

@@ -1,4 +1,6 @@
 // The window half of the job, driven through a controller that the test plays.
+#include "conversion/mission.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/mission.hpp"
 #include "conversion/window_job.hpp"
+#include "gui/job_result_name.hpp"
 
 namespace {
 
@@ -93,14 +95,14 @@ TEST_P(MissionOutcome, AlwaysStopsTheBarAndLowersTheFlag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, MissionOutcome,
-                         ::testing::Values(JobResult::converted, JobResult::wrong_extension, JobResult::failed));
+                         ::testing::Values(JobResult::converted, JobResult::wrong_extension, JobResult::failed),
+                         gui_test::job_result_name);
 
 TEST(Mission, AJobThatThrowsStillStopsTheBarAndLowersTheFlag) {
     FakeController controller;
     {
-        conversion::Mission mission(controller, [](auto, auto&, auto&, auto&) -> JobResult {
-            throw std::runtime_error("unexpected");
-        });
+        conversion::Mission mission(
+            controller, [](auto, auto&, auto&, auto&) -> JobResult { throw std::runtime_error("unexpected"); });
         mission.start();
         controller.answer("D:/data/report.xlsx");
     }

@@ -5,15 +5,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 
 namespace gui_test {
@@ -73,12 +73,13 @@ void type_into_dialog(QFileDialog& dialog, const QString& path) {
         name->setFocus();
         name->clear();
         QTest::keyClicks(name, path);
-        QTest::qWaitFor([open] { return open->isEnabled(); }, 2000);
+        // Not ready yet is not fatal: the next attempt types again, and answer_modal fails a dialog that stays.
+        [[maybe_unused]] const bool enabled = QTest::qWaitFor([open] { return open->isEnabled(); }, 2000);
         if (QCompleter* completer = name->completer(); completer != nullptr && completer->popup() != nullptr) {
             completer->popup()->hide();
         }
         QTest::keyClick(name, Qt::Key_Return);
-        QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 2000);
+        [[maybe_unused]] const bool closed = QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 2000);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "gui/job_result_name.hpp"
 #include "gui/modal.hpp"
 #include "gui/window_fixture.hpp"
 #include "logging/program_logging.hpp"
@@ -147,7 +148,8 @@ TEST_P(ProgressPageOutcome, StopsTheBarAndLowersTheFlag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ProgressPageOutcome,
-                         ::testing::Values(JobResult::converted, JobResult::wrong_extension, JobResult::failed));
+                         ::testing::Values(JobResult::converted, JobResult::wrong_extension, JobResult::failed),
+                         gui_test::job_result_name);
 
 TEST_F(ProgressPage, SecondConversionBuildsANewPageWithAnEmptyConsole) {
     job.set_lines({{logging::levels::info, "first"}});

@@ -96,7 +96,8 @@ TEST_P(QuitWhileAJobRuns, HidesTheWindowAtOnceAndLetsTheJobFinish) {
     EXPECT_TRUE(sigint_is_default()) << "the window took its SIGINT binding with it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileAJobRuns, ::testing::Values(Way::close_request, Way::control_q, Way::interrupt));
+INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileAJobRuns,
+                         ::testing::Values(Way::close_request, Way::control_q, Way::interrupt));
 
 TEST_F(Quit, BindingsWorkAgainOnALaterPage) {
     start_conversion(workbook);

@@ -62,9 +62,12 @@ protected:
         QCoreApplication::exec();
     }
 
+    // The job that the window starts: the test's stand-in unless a test wants the real one.
+    virtual conversion::JobRunner runner() { return job.runner(); }
+
     void make_window() {
         root = std::make_unique<QWidget>();
-        page = std::make_unique<app::MainPage>(*root, job.runner());
+        page = std::make_unique<app::MainPage>(*root, runner());
         root->show();
     }
 
