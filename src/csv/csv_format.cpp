@@ -3,7 +3,12 @@
 namespace csv {
 
 bool needs_quotes(std::string_view field) noexcept {
-    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+    // One pass over the bytes: find_first_of would search the four characters for each of them.
+    bool found = false;
+    for (const char c : field) {
+        found = found | (c == ',') | (c == '"') | (c == '\r') | (c == '\n');
+    }
+    return found;
 }
 
 void append_field(std::string& out, std::string_view field) {

@@ -275,6 +275,62 @@ void append_number(std::string& out, double value) {
     }
 }
 
+bool is_shortest_number_text(std::string_view text) noexcept {
+    constexpr std::size_t max_digits = 15;
+    constexpr std::size_t max_integer_digits = 21;
+    constexpr std::size_t max_leading_fraction_zeros = 5;
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-') {
+        ++i;
+    }
+    const std::size_t integer_begin = i;
+    while (i < text.size() && is_digit(text[i])) {
+        ++i;
+    }
+    const std::size_t integer_digits = i - integer_begin;
+    if (integer_digits == 0 || integer_digits > max_integer_digits) {
+        return false;
+    }
+    const bool zero_integer = text[integer_begin] == '0';
+    if (zero_integer && integer_digits > 1) {
+        return false;  // a leading zero
+    }
+    std::size_t significant = zero_integer ? 0 : integer_digits;
+    if (i == text.size()) {
+        if (zero_integer) {
+            return integer_begin == 0;  // "-0" is written "0"
+        }
+        while (significant > 1 && text[integer_begin + significant - 1] == '0') {
+            --significant;  // trailing zeros of an integer are no significant digits
+        }
+        return significant <= max_digits;
+    }
+    if (text[i] != '.') {
+        return false;
+    }
+    const std::size_t fraction_begin = ++i;
+    while (i < text.size() && is_digit(text[i])) {
+        ++i;
+    }
+    if (i != text.size() || i == fraction_begin || text.back() == '0') {
+        return false;
+    }
+    if (zero_integer) {
+        std::size_t zeros = 0;
+        while (text[fraction_begin + zeros] == '0') {
+            ++zeros;
+        }
+        if (zeros > max_leading_fraction_zeros) {
+            return false;  // written with an exponent
+        }
+        significant = i - fraction_begin - zeros;
+    } else {
+        significant += i - fraction_begin;
+    }
+    return significant <= max_digits;
+}
+
 void append_serial(std::string& out, double serial, FormatClass format, bool date1904) {
     if (format == FormatClass::general || !std::isfinite(serial) || serial < 0 || serial >= 3'000'000) {
         append_number(out, serial);

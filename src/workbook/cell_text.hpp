@@ -16,6 +16,12 @@ namespace workbook {
 // workbook stores, give "#NUM!".
 void append_number(std::string& out, double value);
 
+// Whether `text` is already what append_number writes for the number it reads
+// as, so that a reader may copy it instead of converting it twice: plain decimal
+// layout, no superfluous zero or sign, at most 15 significant digits (every such
+// decimal survives the trip through a double and back unchanged).
+bool is_shortest_number_text(std::string_view text) noexcept;
+
 // A number cell with its format's class: a date, time, date-time or elapsed text,
 // or the number itself for general formats and values that are no valid date.
 void append_serial(std::string& out, double serial, FormatClass format, bool date1904);

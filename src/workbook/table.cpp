@@ -185,6 +185,18 @@ Table TableBuilder::finish() && {
     return table;
 }
 
+void TableBuilder::clear() noexcept {
+    release(charged_);
+    arena_ = std::string();
+    rows_ = std::vector<Table::RowEntry>();
+    log_ = std::string();
+    log_index_ = std::vector<LogEntry>();
+    last_position_ = 0;
+    has_cells_ = false;
+    ordered_ = true;
+    max_column_ = 0;
+}
+
 void TableBuilder::merge_log() {
     // Same place: the later entry (higher log offset) sorts last and wins.
     std::sort(log_index_.begin(), log_index_.end(), [](const LogEntry& a, const LogEntry& b) {

@@ -73,6 +73,9 @@ public:
 
     Table finish() &&;
 
+    // Drops every cell added so far and what they were charged, as if the builder were new.
+    void clear() noexcept;
+
 private:
     // A cell that came out of reading order: its place and where its text is in log_.
     struct LogEntry {

@@ -42,7 +42,10 @@ ParsedReference parse_cell_reference(std::string_view text) noexcept {
         ++letters;
     }
     const std::string_view digits = text.substr(letters);
-    const bool all_digits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    bool all_digits = !digits.empty();
+    for (const char c : digits) {
+        all_digits = all_digits && c >= '0' && c <= '9';
+    }
     if (letters == 0 || !all_digits) {
         return {std::nullopt, ReferenceProblem::malformed};
     }

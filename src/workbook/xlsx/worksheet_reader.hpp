@@ -1,4 +1,4 @@
-// Streams a worksheet part into a table: the XML is parsed as it inflates, each
+// Streams a worksheet part into a table: the XML is read as it inflates, each
 // cell is rendered into one reused buffer and handed to the table builder.
 #pragma once
 
@@ -7,19 +7,19 @@
 
 #include "workbook/memory_budget.hpp"
 #include "workbook/table.hpp"
-#include "workbook/xlsx/shared_strings.hpp"
-#include "workbook/xlsx/styles.hpp"
+#include "workbook/xlsx/sheet_cells.hpp"
 #include "workbook/xlsx/zip_archive.hpp"
 
 namespace workbook::xlsx {
 
-struct WorksheetContext {
-    const SharedStrings& strings;
-    const CellStyles& styles;
-    bool date1904 = false;
+enum class SheetParser {
+    scanner_first,  // the fast scanner, and the XML parser for a part that it leaves
+    xml_parser,     // the XML parser alone: the reference
 };
 
-void read_worksheet(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
-                    const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget);
+// Returns the parser that read the cells.
+SheetParser read_worksheet(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
+                           const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget,
+                           SheetParser parser = SheetParser::scanner_first);
 
 }  // namespace workbook::xlsx

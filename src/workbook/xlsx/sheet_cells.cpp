@@ -1,0 +1,192 @@
+#include "workbook/xlsx/sheet_cells.hpp"
+
+#include <charconv>
+#include <cstddef>
+#include <string>
+
+#include "workbook/cell_text.hpp"
+#include "workbook/error.hpp"
+#include "workbook/xlsx/cell_reference.hpp"
+#include "workbook/xlsx/text_escape.hpp"
+
+namespace workbook::xlsx {
+
+namespace {
+
+Error damaged(std::string cause, std::string where) {
+    Error error(ErrorKind::damaged, std::move(cause));
+    error.add_context(std::move(where));
+    return error;
+}
+
+bool is_space(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view trimmed(std::string_view text) noexcept {
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool parse_unsigned(std::string_view text, std::uint64_t& value) noexcept {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool parse_double(std::string_view text, double& value) noexcept {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+[[noreturn]] void fail_row(std::string_view cause, std::string_view number) {
+    throw damaged(std::string(cause), "row r=\"" + std::string(number.substr(0, 32)) + "\"");
+}
+
+}  // namespace
+
+void SheetCells::fail_cell(std::string cause) const {
+    throw damaged(std::move(cause), "cell " + cell_name(cell_row_, cell_column_));
+}
+
+void SheetCells::begin_row(const std::string_view* number) {
+    if (number != nullptr) {
+        const auto row = parse_row_number(*number);
+        if (!row) {
+            fail_row("行号无效或超出 1 至 1048576 的范围", *number);
+        }
+        row_ = *row;
+    } else if (has_row_) {
+        if (row_ + 1 >= max_rows) {
+            fail_row("行数超出 1048576 行的上限", "");
+        }
+        ++row_;
+    } else {
+        row_ = 0;
+    }
+    has_row_ = true;
+    next_column_ = 0;
+}
+
+void SheetCells::begin_cell(std::string_view reference, std::string_view type, std::string_view style) {
+    type_ = CellType::number;
+    style_ = 0;
+    has_inline_ = false;
+    value_.clear();
+    inline_.clear();
+
+    if (!reference.empty()) {
+        const ParsedReference parsed = parse_cell_reference(reference);
+        if (!parsed.position) {
+            throw damaged(parsed.problem == ReferenceProblem::out_of_range ? "单元格引用超出 A1:XFD1048576 的范围"
+                                                                           : "单元格引用无效",
+                          "cell r=\"" + std::string(reference.substr(0, 32)) + "\"");
+        }
+        cell_row_ = parsed.position->row;
+        cell_column_ = parsed.position->column;
+    } else {
+        if (next_column_ >= max_columns) {
+            throw damaged("单元格超出 XFD 列的范围", "row " + std::to_string(row_ + 1));
+        }
+        cell_row_ = row_;
+        cell_column_ = next_column_;
+    }
+    next_column_ = cell_column_ + 1;
+
+    if (type.empty() || type == "n") {
+        type_ = CellType::number;
+    } else if (type == "s") {
+        type_ = CellType::shared_string;
+    } else if (type == "str") {
+        type_ = CellType::formula_string;
+    } else if (type == "inlineStr") {
+        type_ = CellType::inline_string;
+    } else if (type == "b") {
+        type_ = CellType::boolean;
+    } else if (type == "e") {
+        type_ = CellType::error;
+    } else if (type == "d") {
+        type_ = CellType::date;
+    } else {
+        fail_cell("未知的单元格类型 t=\"" + std::string(type.substr(0, 32)) + "\"");
+    }
+    std::uint64_t style_index = 0;
+    if (!style.empty() && parse_unsigned(trimmed(style), style_index)) {
+        style_ = style_index;
+    }
+}
+
+void SheetCells::add_number(std::string_view value) {
+    const FormatClass format = context_.styles.format_of(style_);
+    // Most numbers are stored just as they are written out: copy those.
+    if (format == FormatClass::general && is_shortest_number_text(value)) {
+        table_.add_cell(cell_row_, cell_column_, value);
+        return;
+    }
+    double number = 0;
+    if (!parse_double(value, number)) {
+        fail_cell("数值无效");
+    }
+    append_serial(cell_text_, number, format, context_.date1904);
+    table_.add_cell(cell_row_, cell_column_, cell_text_);
+}
+
+void SheetCells::end_cell() {
+    cell_text_.clear();
+    const std::string_view value = trimmed(value_);
+    switch (type_) {
+    case CellType::number:
+        if (!value.empty()) {
+            add_number(value);
+            return;
+        }
+        break;
+    case CellType::shared_string:
+        if (!value.empty()) {
+            std::uint64_t index = 0;
+            const auto text = parse_unsigned(value, index) ? context_.strings.at(index) : std::nullopt;
+            if (!text) {
+                fail_cell("共享字符串索引无效");
+            }
+            table_.add_cell(cell_row_, cell_column_, *text);
+            return;
+        }
+        break;
+    case CellType::formula_string: append_unescaped(cell_text_, value_); break;
+    case CellType::inline_string: append_unescaped(cell_text_, has_inline_ ? inline_ : value_); break;
+    case CellType::boolean:
+        if (value == "1" || value == "true") {
+            append_bool(cell_text_, true);
+        } else if (value == "0" || value == "false") {
+            append_bool(cell_text_, false);
+        } else if (!value.empty()) {
+            fail_cell("逻辑值无效");
+        }
+        break;
+    case CellType::error: cell_text_.append(value); break;
+    case CellType::date:
+        if (!value.empty() && !append_iso8601(cell_text_, value, context_.styles.format_of(style_))) {
+            fail_cell("日期值无效");
+        }
+        break;
+    }
+    table_.add_cell(cell_row_, cell_column_, cell_text_);
+}
+
+// The cell buffers are reused, so only a cell larger than any before grows them.
+void SheetCells::charge_buffers() {
+    const std::size_t held = value_.capacity() + inline_.capacity() + cell_text_.capacity();
+    if (held > charged_) {
+        budget_.charge(held - charged_);
+        charged_ = held;
+    }
+}
+
+}  // namespace workbook::xlsx

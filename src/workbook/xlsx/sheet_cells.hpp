@@ -1,0 +1,70 @@
+// What the rows and cells of a worksheet mean, whichever parser found them: row
+// and cell positions, cell types, and each cell rendered once into the table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "workbook/memory_budget.hpp"
+#include "workbook/table.hpp"
+#include "workbook/xlsx/shared_strings.hpp"
+#include "workbook/xlsx/styles.hpp"
+
+namespace workbook::xlsx {
+
+struct WorksheetContext {
+    const SharedStrings& strings;
+    const CellStyles& styles;
+    bool date1904 = false;
+};
+
+class SheetCells {
+public:
+    SheetCells(const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget)
+        : context_(context), table_(table), budget_(budget) {}
+
+    // The row's "r" attribute, or nullptr when it has none.
+    void begin_row(const std::string_view* number);
+    // The cell's "r", "t" and "s" attributes in no namespace; empty when absent.
+    void begin_cell(std::string_view reference, std::string_view type, std::string_view style);
+    // The text of <v>, and the joined <t> texts of <is>, as the parser finds them.
+    void append_value(std::string_view text) {
+        value_.append(text);
+        charge_buffers();
+    }
+    void append_inline(std::string_view text) {
+        inline_.append(text);
+        charge_buffers();
+    }
+    void mark_inline() noexcept { has_inline_ = true; }
+    void end_cell();
+
+private:
+    enum class CellType : std::uint8_t { number, shared_string, formula_string, inline_string, boolean, error, date };
+
+    [[noreturn]] void fail_cell(std::string cause) const;
+    void add_number(std::string_view value);
+    void charge_buffers();
+
+    WorksheetContext context_;
+    TableBuilder& table_;
+    MemoryBudget& budget_;
+
+    std::uint32_t row_ = 0;
+    bool has_row_ = false;
+    std::uint32_t next_column_ = 0;
+
+    std::uint32_t cell_row_ = 0;
+    std::uint32_t cell_column_ = 0;
+    CellType type_ = CellType::number;
+    std::uint64_t style_ = 0;
+    bool has_inline_ = false;
+
+    std::string value_;      // the text of <v>
+    std::string inline_;     // the joined <t> texts of <is>
+    std::string cell_text_;  // the rendered cell
+    std::size_t charged_ = 0;
+};
+
+}  // namespace workbook::xlsx

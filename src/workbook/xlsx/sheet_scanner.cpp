@@ -1,0 +1,944 @@
+#include "workbook/xlsx/sheet_scanner.hpp"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/cell_text.hpp"
+#include "workbook/error.hpp"
+#include "workbook/xlsx/ooxml_names.hpp"
+
+namespace workbook::xlsx {
+
+namespace {
+
+// Thrown at whatever the scanner leaves to the XML parser.
+struct Unhandled {};
+
+[[noreturn]] void unhandled() {
+    throw Unhandled{};
+}
+
+constexpr std::size_t initial_buffer = std::size_t{256} << 10U;
+// A token larger than this, or elements nested deeper, are left to the XML
+// parser: it streams long texts, and it refuses what passes its own limits.
+constexpr std::size_t max_buffer = std::size_t{16} << 20U;
+constexpr std::size_t max_depth = 1000;
+constexpr std::size_t max_attributes = 16;
+
+enum class Tag : std::uint8_t { other, worksheet, sheet_data, row, cell, value, inline_string, run, text };
+
+// Byte classes of character data and attribute values.
+enum Class : std::uint8_t {
+    plain = 0,
+    markup,     // '<'
+    reference,  // '&'
+    bracket,    // ']', which may end "]]>"
+    line,       // '\r', and in attribute values '\t' and '\n'
+    forbidden,  // a control character
+    multibyte,  // a UTF-8 lead or continuation byte
+};
+
+constexpr std::array<Class, 256> make_classes(bool attribute) {
+    std::array<Class, 256> table{};
+    for (int c = 0; c < 0x20; ++c) {
+        table[c] = forbidden;
+    }
+    table['\t'] = attribute ? line : plain;
+    table['\n'] = attribute ? line : plain;
+    table['\r'] = line;
+    table['<'] = markup;
+    table['&'] = reference;
+    table[']'] = attribute ? plain : bracket;
+    for (int c = 0x80; c < 0x100; ++c) {
+        table[c] = multibyte;
+    }
+    return table;
+}
+
+constexpr std::array<Class, 256> text_classes = make_classes(false);
+constexpr std::array<Class, 256> attribute_classes = make_classes(true);
+
+Class text_class(char c) noexcept {
+    return text_classes[static_cast<unsigned char>(c)];
+}
+Class attribute_class(char c) noexcept {
+    return attribute_classes[static_cast<unsigned char>(c)];
+}
+
+bool is_space(char c) noexcept {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+bool is_name_start(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+bool is_name_char(char c) noexcept {
+    return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool is_xml_char(char32_t c) noexcept {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// One UTF-8 sequence at `p`, whose lead byte is not ASCII: the byte after it, or
+// nullptr when the data ends inside it. Overlong forms, surrogates, U+FFFE,
+// U+FFFF and values past U+10FFFF are refused, as the XML parser refuses them.
+const char* skip_utf8(const char* p, const char* end) {
+    const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
+    const auto continuation = [&](std::ptrdiff_t i) { return (byte(i) & 0xC0U) == 0x80U; };
+    const unsigned lead = byte(0);
+    std::ptrdiff_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        unhandled();
+    }
+    if (end - p < length) {
+        for (std::ptrdiff_t i = 1; i < end - p; ++i) {
+            if (!continuation(i)) {
+                unhandled();
+            }
+        }
+        return nullptr;
+    }
+    if (byte(1) < low || byte(1) > high) {
+        unhandled();
+    }
+    for (std::ptrdiff_t i = 2; i < length; ++i) {
+        if (!continuation(i)) {
+            unhandled();
+        }
+    }
+    if (lead == 0xEF && byte(1) == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF)) {
+        unhandled();  // U+FFFE and U+FFFF are no XML characters
+    }
+    return p + length;
+}
+
+// The reference after an '&' at `p`: the byte after its ';', or nullptr when the
+// data ends inside it. Only the five predefined entities and character
+// references to XML characters exist in a part without a DTD.
+const char* scan_reference(const char* p, const char* end, char32_t& value) {
+    const char* q = p + 1;
+    if (q < end && *q == '#') {
+        ++q;
+        const bool hex = q < end && *q == 'x';
+        if (hex) {
+            ++q;
+        }
+        const char* digits = q;
+        char32_t code = 0;
+        for (; q < end && *q != ';'; ++q) {
+            int digit = 0;
+            if (*q >= '0' && *q <= '9') {
+                digit = *q - '0';
+            } else if (hex && *q >= 'a' && *q <= 'f') {
+                digit = *q - 'a' + 10;
+            } else if (hex && *q >= 'A' && *q <= 'F') {
+                digit = *q - 'A' + 10;
+            } else {
+                unhandled();
+            }
+            code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+            if (code > 0x10FFFF) {
+                unhandled();
+            }
+        }
+        if (q == end) {
+            return nullptr;
+        }
+        if (q == digits || !is_xml_char(code)) {
+            unhandled();
+        }
+        value = code;
+        return q + 1;
+    }
+    const char* name = q;
+    while (q < end && *q != ';') {
+        if (q - name > 4) {
+            unhandled();
+        }
+        ++q;
+    }
+    if (q == end) {
+        return nullptr;
+    }
+    const std::string_view entity(name, static_cast<std::size_t>(q - name));
+    if (entity == "amp") {
+        value = '&';
+    } else if (entity == "lt") {
+        value = '<';
+    } else if (entity == "gt") {
+        value = '>';
+    } else if (entity == "quot") {
+        value = '"';
+    } else if (entity == "apos") {
+        value = '\'';
+    } else {
+        unhandled();
+    }
+    return q + 1;
+}
+
+// Trivial on purpose: a start tag's array of them is not cleared for every tag.
+struct Attribute {
+    std::string_view name;
+    std::string_view raw;  // between the quotes, not yet decoded
+    bool plain;            // holds no reference and no character that is normalised
+};
+
+struct StartTag {
+    std::string_view name;
+    std::array<Attribute, max_attributes> attributes;
+    std::size_t count = 0;
+    bool empty = false;  // "<name/>"
+};
+
+class Scanner {
+public:
+    Scanner(const std::function<std::size_t(std::span<char>)>& read, SheetCells& cells, MemoryBudget& budget)
+        : read_(read), cells_(cells), budget_(budget) {
+        grow(initial_buffer);
+        tags_.reserve(32);
+    }
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+    Scanner(Scanner&&) = delete;
+    Scanner& operator=(Scanner&&) = delete;
+    ~Scanner() { budget_.release(charged_); }
+
+    void run() {
+        prolog();
+        while (!done_) {
+            step();
+        }
+    }
+
+private:
+    const char* data() const noexcept { return buffer_.data(); }
+    const char* at() const noexcept { return buffer_.data() + position_; }
+    const char* end() const noexcept { return buffer_.data() + size_; }
+
+    void grow(std::size_t capacity) {
+        if (capacity > max_buffer) {
+            unhandled();
+        }
+        budget_.charge(capacity - buffer_.size());
+        charged_ += capacity - buffer_.size();
+        buffer_.resize(capacity);
+    }
+
+    // Reads more behind what is held; false at the end of the part.
+    bool fill() {
+        if (eof_) {
+            return false;
+        }
+        if (position_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + position_, size_ - position_);
+            size_ -= position_;
+            position_ = 0;
+        }
+        if (size_ == buffer_.size()) {
+            grow(buffer_.size() * 2);
+        }
+        const std::size_t count = read_(std::span<char>(buffer_.data() + size_, buffer_.size() - size_));
+        if (count == 0) {
+            eof_ = true;
+            return false;
+        }
+        size_ += count;
+        return true;
+    }
+
+    // The XML declaration, if any, and what precedes the root element.
+    void prolog() {
+        constexpr std::size_t enough_for_a_declaration = 512;
+        while (size_ < enough_for_a_declaration && fill()) {
+        }
+        if (size_ >= 3 && std::memcmp(data(), "\xEF\xBB\xBF", 3) == 0) {
+            position_ = 3;
+        }
+        if (size_ - position_ >= 6 && std::memcmp(at(), "<?xml", 5) == 0 && is_space(at()[5])) {
+            declaration();
+        }
+    }
+
+    // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, read in the first
+    // buffer; anything else there is left to the XML parser.
+    void declaration() {
+        const char* p = at() + 5;
+        const char* e = end();
+        const auto pseudo_attribute = [&](std::string_view name, bool required) -> std::string_view {
+            const char* start = p;
+            while (p < e && is_space(*p)) {
+                ++p;
+            }
+            if (e - p < static_cast<std::ptrdiff_t>(name.size()) || std::string_view(p, name.size()) != name ||
+                p == start) {
+                if (required) {
+                    unhandled();
+                }
+                p = start;
+                return {};
+            }
+            p += name.size();
+            while (p < e && is_space(*p)) {
+                ++p;
+            }
+            if (p == e || *p != '=') {
+                unhandled();
+            }
+            ++p;
+            while (p < e && is_space(*p)) {
+                ++p;
+            }
+            if (p == e || (*p != '"' && *p != '\'')) {
+                unhandled();
+            }
+            const char quote = *p++;
+            const char* value = p;
+            while (p < e && *p != quote) {
+                ++p;
+            }
+            if (p == e) {
+                unhandled();
+            }
+            return {value, static_cast<std::size_t>(p++ - value)};
+        };
+        if (pseudo_attribute("version", true) != "1.0") {
+            unhandled();
+        }
+        const std::string_view encoding = pseudo_attribute("encoding", false);
+        if (encoding.data() != nullptr && encoding != "UTF-8" && encoding != "utf-8") {
+            unhandled();
+        }
+        const std::string_view standalone = pseudo_attribute("standalone", false);
+        if (standalone.data() != nullptr && standalone != "yes" && standalone != "no") {
+            unhandled();
+        }
+        while (p < e && is_space(*p)) {
+            ++p;
+        }
+        if (e - p < 2 || p[0] != '?' || p[1] != '>') {
+            unhandled();
+        }
+        position_ = static_cast<std::size_t>(p + 2 - data());
+    }
+
+    void step() {
+        const char* p = at();
+        const char* e = end();
+        if (p == e) {
+            if (!fill()) {
+                finish_input();
+            }
+            return;
+        }
+        if (*p != '<') {
+            const char* lt = find_markup(p, e);
+            if (lt == nullptr) {
+                if (!fill()) {
+                    characters(at(), end());
+                    position_ = size_;
+                    finish_input();
+                }
+                return;
+            }
+            characters(p, lt);
+            position_ = static_cast<std::size_t>(lt - data());
+            return;
+        }
+        const char* next = nullptr;
+        if (e - p < 2) {
+            next = nullptr;
+        } else if (p[1] == '/') {
+            next = end_tag(p, e);
+        } else if (p[1] == '!' || p[1] == '?') {
+            unhandled();  // comment, CDATA, DOCTYPE or processing instruction
+        } else {
+            next = start_tag(p, e);
+        }
+        if (next == nullptr) {
+            if (!fill()) {
+                unhandled();  // the part ends inside a tag
+            }
+            return;
+        }
+        position_ = static_cast<std::size_t>(next - data());
+    }
+
+    // The next '<': most texts are a few characters, too short to pay for a call.
+    static const char* find_markup(const char* p, const char* e) noexcept {
+        constexpr std::ptrdiff_t short_text = 32;
+        const char* limit = e - p > short_text ? p + short_text : e;
+        for (; p < limit; ++p) {
+            if (*p == '<') {
+                return p;
+            }
+        }
+        return p == e ? nullptr : static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(e - p)));
+    }
+
+    void finish_input() {
+        if (!tags_.empty() || !root_closed_) {
+            unhandled();  // no root element, or one left open
+        }
+        done_ = true;
+    }
+
+    // ---- names ----
+
+    // A name at `p`: its end, nullptr at the end of the data.
+    static const char* scan_name(const char* p, const char* e) {
+        if (p == e) {
+            return nullptr;
+        }
+        if (!is_name_start(*p)) {
+            unhandled();  // not a name, or a name beyond ASCII
+        }
+        ++p;
+        while (p < e && is_name_char(*p)) {
+            ++p;
+        }
+        if (p < e && static_cast<unsigned char>(*p) >= 0x80) {
+            unhandled();
+        }
+        return p == e ? nullptr : p;
+    }
+
+    // A prefixed name must use a prefix declared on the root; "xml" only for attributes.
+    void check_prefix(std::string_view name, bool attribute) const {
+        const std::size_t colon = name.find(':');
+        if (colon == std::string_view::npos) {
+            return;
+        }
+        const std::string_view prefix = name.substr(0, colon);
+        const std::string_view local = name.substr(colon + 1);
+        if (prefix.empty() || local.empty() || local.find(':') != std::string_view::npos) {
+            unhandled();
+        }
+        if (attribute && prefix == "xml") {
+            return;
+        }
+        for (const std::string& declared : prefixes_) {
+            if (declared == prefix) {
+                return;
+            }
+        }
+        unhandled();
+    }
+
+    // ---- tags ----
+
+    // "<c" and a space: the one tag that every cell has.
+    static bool is_cell_tag(const char* p, const char* e) noexcept { return e - p > 3 && p[1] == 'c' && p[2] == ' '; }
+
+    const char* start_tag(const char* p, const char* e) {
+        if (!tags_.empty() && tags_.back() == Tag::row && is_cell_tag(p, e)) {
+            return cell(p, e);
+        }
+        StartTag tag;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as far as `count`
+        const char* q = scan_name(p + 1, e);
+        if (q == nullptr) {
+            return nullptr;
+        }
+        tag.name = std::string_view(p + 1, static_cast<std::size_t>(q - p - 1));
+        q = tag_rest(q, e, tag);
+        if (q == nullptr) {
+            return nullptr;
+        }
+        open(tag);
+        return q;
+    }
+
+    // A cell as spreadsheet programs write it, <c r="B2" s="1" t="s"><v>7</v></c>,
+    // in one go; whatever else follows its start tag goes the general way.
+    const char* cell(const char* p, const char* e) {
+        StartTag tag;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as far as `count`
+        tag.name = std::string_view(p + 1, 1);
+        const char* q = tag_rest(p + 2, e, tag);
+        if (q == nullptr) {
+            return nullptr;
+        }
+        for (std::size_t i = 0; i < tag.count; ++i) {
+            const std::string_view name = tag.attributes[i].name;
+            if (name.size() > 1 && (name.find(':') != std::string_view::npos)) {
+                if (is_namespace_declaration(name)) {
+                    unhandled();
+                }
+                check_prefix(name, true);
+            }
+        }
+        const Attribute* reference = nullptr;
+        const Attribute* type = nullptr;
+        const Attribute* style = nullptr;
+        for (std::size_t i = 0; i < tag.count; ++i) {
+            const Attribute& attribute = tag.attributes[i];
+            if (attribute.name.size() == 1) {
+                switch (attribute.name[0]) {
+                case 'r': reference = &attribute; break;
+                case 't': type = &attribute; break;
+                case 's': style = &attribute; break;
+                default: break;
+                }
+            } else if (is_namespace_declaration(attribute.name)) {
+                unhandled();
+            }
+        }
+        cells_.begin_cell(reference != nullptr ? value_of(*reference, scratch_[0]) : std::string_view(),
+                          type != nullptr ? value_of(*type, scratch_[1]) : std::string_view(),
+                          style != nullptr ? value_of(*style, scratch_[2]) : std::string_view());
+        if (tag.empty) {
+            cells_.end_cell();
+            return q;
+        }
+        tags_.push_back(Tag::cell);
+        // The usual content, <v>text</v></c>, when it is all in the buffer and its text is plain.
+        if (e - q < 3 || q[0] != '<' || q[1] != 'v' || q[2] != '>') {
+            return q;
+        }
+        const char* text = q + 3;
+        const char* t = text;
+        while (t < e && text_class(*t) == plain) {
+            ++t;
+        }
+        constexpr std::string_view closing = "</v></c>";
+        if (static_cast<std::size_t>(e - t) < closing.size() || std::string_view(t, closing.size()) != closing) {
+            return q;
+        }
+        cells_.append_value(std::string_view(text, static_cast<std::size_t>(t - text)));
+        tags_.pop_back();
+        cells_.end_cell();
+        return t + closing.size();
+    }
+
+    // A start tag's attributes and its end, from just after its name.
+    const char* tag_rest(const char* q, const char* e, StartTag& tag) {
+        for (;;) {
+            const char* spaced = q;
+            while (q < e && is_space(*q)) {
+                ++q;
+            }
+            if (q == e) {
+                return nullptr;
+            }
+            if (*q == '>') {
+                return q + 1;
+            }
+            if (*q == '/') {
+                if (q + 1 == e) {
+                    return nullptr;
+                }
+                if (q[1] != '>') {
+                    unhandled();
+                }
+                tag.empty = true;
+                return q + 2;
+            }
+            if (q == spaced || tag.count == max_attributes) {
+                unhandled();  // attributes run together, or very many of them
+            }
+            q = attribute(q, e, tag.attributes[tag.count]);
+            if (q == nullptr) {
+                return nullptr;
+            }
+            const std::string_view name = tag.attributes[tag.count].name;
+            for (std::size_t i = 0; i < tag.count; ++i) {
+                if (tag.attributes[i].name == name) {
+                    unhandled();  // a duplicate attribute
+                }
+            }
+            ++tag.count;
+        }
+    }
+
+    const char* attribute(const char* p, const char* e, Attribute& out) {
+        const char* q = scan_name(p, e);
+        if (q == nullptr) {
+            return nullptr;
+        }
+        out.name = std::string_view(p, static_cast<std::size_t>(q - p));
+        while (q < e && is_space(*q)) {
+            ++q;
+        }
+        if (q == e) {
+            return nullptr;
+        }
+        if (*q != '=') {
+            unhandled();
+        }
+        ++q;
+        while (q < e && is_space(*q)) {
+            ++q;
+        }
+        if (q == e) {
+            return nullptr;
+        }
+        if (*q != '"' && *q != '\'') {
+            unhandled();
+        }
+        const char quote = *q++;
+        const char* value = q;
+        out.plain = true;
+        for (;;) {
+            if (q == e) {
+                return nullptr;
+            }
+            if (*q == quote) {
+                break;
+            }
+            switch (attribute_class(*q)) {
+            case plain:
+            case bracket: ++q; break;
+            case markup:
+            case forbidden: unhandled();
+            case line:
+                out.plain = false;
+                ++q;
+                break;
+            case reference: {
+                char32_t ignored = 0;
+                q = scan_reference(q, e, ignored);
+                if (q == nullptr) {
+                    return nullptr;
+                }
+                out.plain = false;
+                break;
+            }
+            case multibyte:
+                q = skip_utf8(q, e);
+                if (q == nullptr) {
+                    return nullptr;
+                }
+                break;
+            }
+        }
+        out.raw = std::string_view(value, static_cast<std::size_t>(q - value));
+        return q + 1;
+    }
+
+    // An attribute's value with references replaced and white space normalised, as the XML parser gives it.
+    static std::string_view value_of(const Attribute& attribute, std::string& scratch) {
+        if (attribute.plain) {
+            return attribute.raw;
+        }
+        scratch.clear();
+        const char* p = attribute.raw.data();
+        const char* e = p + attribute.raw.size();
+        while (p < e) {
+            if (*p == '&') {
+                char32_t value = 0;
+                p = scan_reference(p, e, value);
+                append_code_point(scratch, value);
+            } else if (*p == '\r') {
+                scratch.push_back(' ');
+                p += p + 1 < e && p[1] == '\n' ? 2 : 1;
+            } else if (*p == '\t' || *p == '\n') {
+                scratch.push_back(' ');
+                ++p;
+            } else {
+                scratch.push_back(*p++);
+            }
+        }
+        return scratch;
+    }
+
+    static bool is_namespace_declaration(std::string_view name) {
+        return name == "xmlns" || name.starts_with("xmlns:");
+    }
+
+    static const Attribute* find(const StartTag& tag, std::string_view name) {
+        for (std::size_t i = 0; i < tag.count; ++i) {
+            if (tag.attributes[i].name == name) {
+                return &tag.attributes[i];
+            }
+        }
+        return nullptr;
+    }
+
+    static Tag classify(Tag parent, std::string_view name) {
+        switch (parent) {
+        case Tag::worksheet: return name == "sheetData" ? Tag::sheet_data : Tag::other;
+        case Tag::sheet_data: return name == "row" ? Tag::row : Tag::other;
+        case Tag::row: return name == "c" ? Tag::cell : Tag::other;
+        case Tag::cell:
+            if (name == "v") {
+                return Tag::value;
+            }
+            return name == "is" ? Tag::inline_string : Tag::other;
+        case Tag::inline_string:
+            if (name == "t") {
+                return Tag::text;
+            }
+            return name == "r" ? Tag::run : Tag::other;
+        case Tag::run: return name == "t" ? Tag::text : Tag::other;
+        default: return Tag::other;
+        }
+    }
+
+    void root(const StartTag& tag) {
+        if (tag.name != "worksheet" || root_closed_) {
+            unhandled();
+        }
+        bool in_namespace = false;
+        for (std::size_t i = 0; i < tag.count; ++i) {
+            const Attribute& attribute = tag.attributes[i];
+            std::string scratch;
+            if (attribute.name == "xmlns") {
+                in_namespace = is_spreadsheet_ns(value_of(attribute, scratch));
+            } else if (attribute.name.starts_with("xmlns:")) {
+                const std::string_view prefix = attribute.name.substr(6);
+                const std::string uri(value_of(attribute, scratch));
+                // The odd cases of namespace declarations are the XML parser's to judge.
+                if (uri.empty() || prefix.starts_with("xml") || prefix.find(':') != std::string_view::npos ||
+                    is_spreadsheet_ns(uri) || uri == "http://www.w3.org/XML/1998/namespace" ||
+                    uri == "http://www.w3.org/2000/xmlns/") {
+                    unhandled();
+                }
+                for (const std::string& other : uris_) {
+                    if (other == uri) {
+                        unhandled();  // two prefixes for one namespace could hide a duplicate attribute
+                    }
+                }
+                prefixes_.emplace_back(prefix);
+                uris_.push_back(uri);
+            }
+        }
+        if (!in_namespace) {
+            unhandled();
+        }
+        for (std::size_t i = 0; i < tag.count; ++i) {
+            if (!is_namespace_declaration(tag.attributes[i].name)) {
+                check_prefix(tag.attributes[i].name, true);
+            }
+        }
+    }
+
+    void open(const StartTag& tag) {
+        Tag kind = Tag::other;
+        if (tags_.empty()) {
+            root(tag);
+            kind = Tag::worksheet;
+        } else {
+            const Tag parent = tags_.back();
+            if (parent == Tag::value || parent == Tag::text) {
+                unhandled();  // markup inside a cell's text
+            }
+            for (std::size_t i = 0; i < tag.count; ++i) {
+                const std::string_view name = tag.attributes[i].name;
+                if (is_namespace_declaration(name)) {
+                    unhandled();  // namespaces declared below the root
+                }
+                check_prefix(name, true);
+            }
+            check_prefix(tag.name, false);
+            if (tag.name.find(':') == std::string_view::npos) {
+                kind = classify(parent, tag.name);
+            }
+        }
+        switch (kind) {
+        case Tag::row: {
+            const Attribute* number = find(tag, "r");
+            if (number != nullptr) {
+                const std::string_view text = value_of(*number, scratch_[0]);
+                cells_.begin_row(&text);
+            } else {
+                cells_.begin_row(nullptr);
+            }
+            break;
+        }
+        case Tag::cell: {
+            const Attribute* reference = find(tag, "r");
+            const Attribute* type = find(tag, "t");
+            const Attribute* style = find(tag, "s");
+            cells_.begin_cell(reference != nullptr ? value_of(*reference, scratch_[0]) : std::string_view(),
+                              type != nullptr ? value_of(*type, scratch_[1]) : std::string_view(),
+                              style != nullptr ? value_of(*style, scratch_[2]) : std::string_view());
+            break;
+        }
+        case Tag::inline_string: cells_.mark_inline(); break;
+        default: break;
+        }
+        if (tag.empty) {
+            close(kind);
+            return;
+        }
+        if (tags_.size() == max_depth) {
+            unhandled();
+        }
+        tags_.push_back(kind);
+        if (kind == Tag::other) {
+            names_.emplace_back(tag.name);
+        }
+    }
+
+    const char* end_tag(const char* p, const char* e) {
+        const char* q = scan_name(p + 2, e);
+        if (q == nullptr) {
+            return nullptr;
+        }
+        const std::string_view name(p + 2, static_cast<std::size_t>(q - p - 2));
+        while (q < e && is_space(*q)) {
+            ++q;
+        }
+        if (q == e) {
+            return nullptr;
+        }
+        if (*q != '>' || tags_.empty()) {
+            unhandled();
+        }
+        const Tag kind = tags_.back();
+        if (name != (kind == Tag::other ? std::string_view(names_.back()) : name_of(kind))) {
+            unhandled();  // end tag does not match
+        }
+        tags_.pop_back();
+        if (kind == Tag::other) {
+            names_.pop_back();
+        }
+        close(kind);
+        return q + 1;
+    }
+
+    static std::string_view name_of(Tag kind) {
+        switch (kind) {
+        case Tag::worksheet: return "worksheet";
+        case Tag::sheet_data: return "sheetData";
+        case Tag::row: return "row";
+        case Tag::cell: return "c";
+        case Tag::value: return "v";
+        case Tag::inline_string: return "is";
+        case Tag::run: return "r";
+        case Tag::text: return "t";
+        default: return {};
+        }
+    }
+
+    void close(Tag kind) {
+        switch (kind) {
+        case Tag::cell: cells_.end_cell(); break;
+        case Tag::sheet_data: done_ = true; break;  // what follows the cells holds no values
+        case Tag::worksheet: root_closed_ = true; break;
+        default: break;
+        }
+    }
+
+    // ---- character data ----
+
+    void characters(const char* p, const char* e) {
+        if (tags_.empty()) {
+            // Before and after the root element only white space may stand.
+            for (; p < e; ++p) {
+                if (!is_space(*p)) {
+                    unhandled();
+                }
+            }
+            return;
+        }
+        const Tag kind = tags_.back();
+        const auto put = [&](std::string_view text) {
+            if (kind == Tag::value) {
+                cells_.append_value(text);
+            } else if (kind == Tag::text) {
+                cells_.append_inline(text);
+            }
+        };
+        const char* run = p;
+        const auto flush = [&](const char* upto) {
+            if (upto != run) {
+                put(std::string_view(run, static_cast<std::size_t>(upto - run)));
+            }
+        };
+        while (p < e) {
+            switch (text_class(*p)) {
+            case plain: ++p; break;
+            case markup:
+            case forbidden: unhandled();
+            case bracket:
+                if (e - p >= 3 && p[1] == ']' && p[2] == '>') {
+                    unhandled();  // "]]>" may not stand in text
+                }
+                ++p;
+                break;
+            case line:
+                // A line break is one "\n", however it was stored.
+                flush(p);
+                put("\n");
+                p += p + 1 < e && p[1] == '\n' ? 2 : 1;
+                run = p;
+                break;
+            case reference: {
+                flush(p);
+                char32_t value = 0;
+                p = scan_reference(p, e, value);
+                if (p == nullptr) {
+                    unhandled();
+                }
+                text_.clear();
+                append_code_point(text_, value);
+                put(text_);
+                run = p;
+                break;
+            }
+            case multibyte:
+                p = skip_utf8(p, e);
+                if (p == nullptr) {
+                    unhandled();
+                }
+                break;
+            }
+        }
+        flush(e);
+    }
+
+    const std::function<std::size_t(std::span<char>)>& read_;
+    SheetCells& cells_;
+    MemoryBudget& budget_;
+
+    std::vector<char> buffer_;
+    std::size_t size_ = 0;      // bytes held
+    std::size_t position_ = 0;  // the next byte to scan
+    std::size_t charged_ = 0;
+    bool eof_ = false;
+
+    std::vector<Tag> tags_;           // the open elements
+    std::vector<std::string> names_;  // the names of the open elements of kind `other`
+    std::vector<std::string> prefixes_;
+    std::vector<std::string> uris_;
+    std::array<std::string, 3> scratch_;
+    std::string text_;  // a decoded reference
+    bool root_closed_ = false;
+    bool done_ = false;
+};
+
+}  // namespace
+
+bool scan_worksheet(const std::function<std::size_t(std::span<char>)>& read, SheetCells& cells, MemoryBudget& budget) {
+    try {
+        Scanner scanner(read, cells, budget);
+        scanner.run();
+        return true;
+    } catch (const Unhandled&) {
+        return false;
+    } catch (const Error& error) {
+        if (error.kind() == ErrorKind::damaged) {
+            return false;  // the XML parser reads the part again and reports it with its position
+        }
+        throw;
+    }
+}
+
+}  // namespace workbook::xlsx

@@ -1,0 +1,369 @@
+// The fast worksheet scanner against the XML parser, which is the reference:
+// every document is read both ways and must give the same table or the same
+// kind of failure. Documents as spreadsheet programs write them must be read by
+// the scanner itself; unusual ones it must leave to the parser; and it must
+// never accept what the parser refuses, whatever the size of the reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "support/xlsx_builder.hpp"
+#include "workbook/cell_text.hpp"
+#include "workbook/error.hpp"
+#include "workbook/memory_budget.hpp"
+#include "workbook/xlsx/shared_strings.hpp"
+#include "workbook/xlsx/sheet_scanner.hpp"
+#include "workbook/xlsx/styles.hpp"
+#include "workbook/xlsx/worksheet_reader.hpp"
+#include "workbook/xlsx/zip_archive.hpp"
+#include "xlsx/table_grid.hpp"
+
+namespace {
+
+using test_support::Grid;
+using test_support::XlsxBuilder;
+using workbook::ErrorKind;
+using workbook::xlsx::SheetParser;
+
+constexpr std::string_view declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+constexpr std::string_view excel_root =
+    R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+    R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" mc:Ignorable="x14ac" )"
+    R"(xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac">)";
+
+// A worksheet part with the usual declaration and root around `body`.
+std::string sheet(std::string_view body) {
+    return std::string(declaration) + "\r\n" + std::string(excel_root) + std::string(body) + "</worksheet>";
+}
+
+std::string rows(std::string_view rows_xml) {
+    return sheet("<sheetData>" + std::string(rows_xml) + "</sheetData>");
+}
+
+// What reading gave: the table, or the kind of failure.
+struct Outcome {
+    std::optional<Grid> grid;
+    std::optional<ErrorKind> error;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+    if (outcome.error) {
+        return out << "error " << workbook::kind_name(*outcome.error);
+    }
+    out << "table";
+    for (const auto& row : *outcome.grid) {
+        out << "\n ";
+        for (const auto& cell : row) {
+            out << " [" << cell << "]";
+        }
+    }
+    return out;
+}
+
+const std::string shared_items = "<si><t>甲</t></si><si><t>b, \"c\"</t></si>";
+
+// The package around a worksheet part, with two shared strings and styles 0 general, 1 date, 2 date-time.
+class Package {
+public:
+    explicit Package(std::string worksheet)
+        : bytes_(XlsxBuilder()
+                     .part("xl/worksheets/sheet1.xml", std::move(worksheet))
+                     .shared_strings(shared_items)
+                     .cell_formats({0, 14, 22})
+                     .bytes()),
+          archive_(workbook::xlsx::ZipArchive::open_memory(std::as_bytes(std::span(bytes_)))),
+          strings_(workbook::xlsx::SharedStrings::read(archive_, *archive_.find("xl/sharedStrings.xml"),
+                                                       "xl/sharedStrings.xml", budget_)),
+          styles_(
+              workbook::xlsx::CellStyles::read(archive_, *archive_.find("xl/styles.xml"), "xl/styles.xml", budget_)) {}
+
+    workbook::xlsx::WorksheetContext context() const { return {strings_, styles_, false}; }
+
+    // Reads the worksheet as the reader does, or with the XML parser alone.
+    Outcome read(SheetParser parser, std::optional<SheetParser>* used = nullptr) {
+        workbook::MemoryBudget budget(64U << 20U);
+        workbook::TableBuilder table(budget);
+        try {
+            const SheetParser by =
+                workbook::xlsx::read_worksheet(archive_, *archive_.find("xl/worksheets/sheet1.xml"),
+                                               "xl/worksheets/sheet1.xml", context(), table, budget, parser);
+            if (used != nullptr) {
+                *used = by;
+            }
+        } catch (const workbook::Error& error) {
+            return {std::nullopt, error.kind()};
+        }
+        return {test_support::table_grid(std::move(table).finish()), std::nullopt};
+    }
+
+private:
+    std::string bytes_;
+    workbook::MemoryBudget budget_{64U << 20U};
+    workbook::xlsx::ZipArchive archive_;
+    workbook::xlsx::SharedStrings strings_;
+    workbook::xlsx::CellStyles styles_;
+};
+
+// The scanner alone on `xml`, handed over `chunk` bytes at a time: the table, or nothing when it left the part.
+std::optional<Grid> scan_in_chunks(const Package& package, const std::string& xml, std::size_t chunk) {
+    workbook::MemoryBudget budget(64U << 20U);
+    workbook::TableBuilder table(budget);
+    workbook::xlsx::SheetCells cells(package.context(), table, budget);
+    std::size_t offset = 0;
+    const auto read = [&](std::span<char> buffer) {
+        const std::size_t count = std::min({chunk, buffer.size(), xml.size() - offset});
+        std::memcpy(buffer.data(), xml.data() + offset, count);
+        offset += count;
+        return count;
+    };
+    if (!workbook::xlsx::scan_worksheet(read, cells, budget)) {
+        return std::nullopt;
+    }
+    return test_support::table_grid(std::move(table).finish());
+}
+
+enum class Expect {
+    scanned,  // the scanner reads it
+    left,     // well-formed, but left to the XML parser
+    refused,  // both fail
+};
+
+struct DocumentCase {
+    std::string name;
+    std::string xml;
+    Expect expect;
+};
+
+std::ostream& operator<<(std::ostream& out, const DocumentCase& c) {
+    return out << c.name;
+}
+
+class XlsxScanner : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(XlsxScanner, AgreesWithTheXmlParser) {
+    const DocumentCase& c = GetParam();
+    Package package(c.xml);
+    const Outcome reference = package.read(SheetParser::xml_parser);
+    std::optional<SheetParser> used;
+    const Outcome fast = package.read(SheetParser::scanner_first, &used);
+    EXPECT_EQ(fast, reference);
+    switch (c.expect) {
+    case Expect::scanned:
+        EXPECT_FALSE(reference.error) << reference;
+        EXPECT_EQ(used, SheetParser::scanner_first);
+        break;
+    case Expect::left:
+        EXPECT_FALSE(reference.error) << reference;
+        EXPECT_EQ(used, SheetParser::xml_parser);
+        break;
+    case Expect::refused: EXPECT_EQ(reference.error, ErrorKind::damaged) << reference; break;
+    }
+}
+
+// Every token boundary falls on a read boundary for some chunk size.
+TEST_P(XlsxScanner, GivesTheSameResultForAnySizeOfRead) {
+    const DocumentCase& c = GetParam();
+    Package package(c.xml);
+    const Outcome reference = package.read(SheetParser::xml_parser);
+    for (const std::size_t chunk : {1, 2, 3, 5, 7, 64, 1 << 20}) {
+        const std::optional<Grid> scanned = scan_in_chunks(package, c.xml, chunk);
+        if (c.expect == Expect::scanned) {
+            ASSERT_TRUE(scanned) << "chunk " << chunk;
+            EXPECT_EQ(*scanned, reference.grid) << "chunk " << chunk;
+        } else {
+            EXPECT_FALSE(scanned) << "chunk " << chunk;
+        }
+    }
+}
+
+const std::string excel_rows =
+    R"(<row r="1" spans="1:6" x14ac:dyDescent="0.25"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>)"
+    R"(<c r="C1" s="1"><v>45000</v></c><c r="D1" s="2"><v>45000.5</v></c><c r="E1" t="b"><v>1</v></c>)"
+    R"(<c r="F1"><v>0.30000000000000004</v></c></row>)"
+    R"(<row r="3" spans="1:6" ht="20" customHeight="1" x14ac:dyDescent="0.25"><c r="A3"><f>1+1</f><v>2</v></c>)"
+    R"(<c r="B3" t="str"><f>"x"</f><v>x_x000D_y</v></c><c r="C3" s="1"/><c r="D3" t="e"><v>#N/A</v></c>)"
+    R"(<c r="E3" t="inlineStr"><is><r><t xml:space="preserve">a </t></r><r><rPr><b/></rPr><t>b</t></r></is></c>)"
+    R"(<c r="F3"><v>-1234.5</v></c></row>)";
+
+const std::string excel_sheet = sheet(
+    R"(<dimension ref="A1:F3"/><sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)"
+    R"(<sheetFormatPr defaultRowHeight="15" x14ac:dyDescent="0.25"/><cols><col min="1" max="1" width="9"/></cols>)"
+    "<sheetData>" +
+    excel_rows +
+    R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>)");
+
+INSTANTIATE_TEST_SUITE_P(
+    xlsx_scanner, XlsxScanner,
+    testing::Values(
+        // As spreadsheet programs write them.
+        DocumentCase{"excel_like", excel_sheet, Expect::scanned},
+        DocumentCase{"pretty_printed",
+                     rows("\n  <row r=\"1\">\n    <c r=\"A1\">\n      <v>1</v>\n    </c>\n  </row>\n"),
+                     Expect::scanned},
+        DocumentCase{
+            "references_in_text_and_attributes",
+            rows(R"(<row r="&#49;"><c r="&#x41;1" t="str"><v>a&amp;b&lt;c&gt;&quot;&apos;&#x4E2D;&#22269;</v></c>)"
+                 R"(<c r="B1" t="inlineStr"><is><t>&#x1F600;&#13;&#10;</t></is></c></row>)"),
+            Expect::scanned},
+        DocumentCase{"line_breaks_are_normalised",
+                     rows("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb\rc\nd</t></is></c>"
+                          "<c r=\"B1\" s=\"\t1\r\n\"><v>45000</v></c></row>"),
+                     Expect::scanned},
+        DocumentCase{"spaces_and_quotes_in_tags",
+                     rows("<row  r = '1' ><c\tr=\"A1\"\nt='s' ><v >1</v ></c ><c r=\"B1\" t=\"s\"/></row >"),
+                     Expect::scanned},
+        DocumentCase{"multibyte_text", rows(R"(<row><c t="inlineStr"><is><t>中文 😀 ü é</t></is></c></row>)"),
+                     Expect::scanned},
+        DocumentCase{"brackets_and_greater_than",
+                     rows(R"(<row x="a>b"><c t="inlineStr"><is><t>a]]b ]> ]]</t></is></c></row>)"), Expect::scanned},
+        DocumentCase{"rows_and_cells_without_reference",
+                     rows(R"(<row><c><v>1</v></c><c><v>2</v></c></row><row><c r="C2"><v>3</v></c></row>)"),
+                     Expect::scanned},
+        DocumentCase{"empty_sheet_data", sheet("<sheetData/>"), Expect::scanned},
+        DocumentCase{"no_sheet_data", sheet("<dimension ref=\"A1\"/>"), Expect::scanned},
+        DocumentCase{"no_declaration",
+                     std::string(excel_root) + "<sheetData><row><c><v>1</v></c></row></sheetData></worksheet>",
+                     Expect::scanned},
+        DocumentCase{"byte_order_mark_and_single_quotes",
+                     "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n" + std::string(excel_root) +
+                         "<sheetData><row><c><v>1</v></c></row></sheetData></worksheet>",
+                     Expect::scanned},
+        DocumentCase{
+            "declared_prefixes_before_the_cells",
+            sheet(
+                R"(<mc:AlternateContent><mc:Choice Requires="x14ac"><x14ac:a/></mc:Choice></mc:AlternateContent>)"
+                R"(<sheetData><row r="1" x14ac:dyDescent="0.2"><c r="A1" x14ac:v="1"><v>7</v></c></row></sheetData>)"),
+            Expect::scanned},
+        DocumentCase{"what_follows_the_cells_is_not_read", rows(R"(<row><c><v>1</v></c></row>)") + "<!-- trailing -->",
+                     Expect::scanned},
+        DocumentCase{
+            "strict_vocabulary",
+            R"(<worksheet xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main"><sheetData><row><c t="s"><v>1</v></c></row></sheetData></worksheet>)",
+            Expect::scanned},
+
+        // Well-formed, and left to the XML parser.
+        DocumentCase{"comment_in_cells", rows(R"(<row><!-- note --><c><v>1</v></c></row>)"), Expect::left},
+        DocumentCase{"processing_instruction", rows(R"(<row><?app hint?><c><v>1</v></c></row>)"), Expect::left},
+        DocumentCase{"cdata_value", rows(R"(<row><c t="str"><v><![CDATA[<1>]]></v></c></row>)"), Expect::left},
+        DocumentCase{"prefixed_spreadsheet_elements",
+                     R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                     R"(<x:sheetData><x:row><x:c><x:v>5</x:v></x:c></x:row></x:sheetData></x:worksheet>)",
+                     Expect::left},
+        DocumentCase{"namespace_declared_below_the_root", rows(R"(<row xmlns:e="urn:e" e:a="1"><c><v>1</v></c></row>)"),
+                     Expect::left},
+        DocumentCase{"default_namespace_redeclared",
+                     rows(R"(<row><c xmlns="urn:other"><v>1</v></c><c><v>2</v></c></row>)"), Expect::left},
+        DocumentCase{"other_encoding",
+                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + std::string(excel_root) +
+                         "<sheetData><row><c t=\"str\"><v>caf\xE9</v></c></row></sheetData></worksheet>",
+                     Expect::left},
+        DocumentCase{"markup_inside_a_value", rows(R"(<row><c><v>1<b/>2</v></c></row>)"), Expect::left},
+        DocumentCase{"root_in_no_namespace", "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>",
+                     Expect::left},
+
+        // Refused by both.
+        DocumentCase{"mismatched_end_tag", rows(R"(<row><c><v>1</v></row></c>)"), Expect::refused},
+        DocumentCase{"unquoted_attribute", rows(R"(<row r=1><c><v>1</v></c></row>)"), Expect::refused},
+        DocumentCase{"attributes_run_together", rows(R"(<row><c r="A1"t="s"><v>1</v></c></row>)"), Expect::refused},
+        DocumentCase{"duplicate_attribute", rows(R"(<row><c r="A1" r="B1"><v>1</v></c></row>)"), Expect::refused},
+        DocumentCase{"unknown_entity", rows(R"(<row><c t="str"><v>&nbsp;</v></c></row>)"), Expect::refused},
+        DocumentCase{"bare_ampersand", rows(R"(<row><c t="str"><v>a & b</v></c></row>)"), Expect::refused},
+        DocumentCase{"reference_to_nul", rows(R"(<row><c t="str"><v>&#0;</v></c></row>)"), Expect::refused},
+        DocumentCase{"reference_to_a_surrogate", rows(R"(<row><c t="str"><v>&#xD800;</v></c></row>)"), Expect::refused},
+        DocumentCase{"reference_past_unicode", rows(R"(<row><c t="str"><v>&#x110000;</v></c></row>)"), Expect::refused},
+        DocumentCase{"reference_in_attribute", rows(R"(<row><c r="&bogus;"><v>1</v></c></row>)"), Expect::refused},
+        DocumentCase{"invalid_utf8", rows("<row><c t=\"str\"><v>\xC3\x28</v></c></row>"), Expect::refused},
+        DocumentCase{"overlong_utf8", rows("<row><c t=\"str\"><v>\xC0\xAF</v></c></row>"), Expect::refused},
+        DocumentCase{"encoded_surrogate", rows("<row><c t=\"str\"><v>\xED\xA0\x80</v></c></row>"), Expect::refused},
+        DocumentCase{"noncharacter_fffe", rows("<row><c t=\"str\"><v>\xEF\xBF\xBE</v></c></row>"), Expect::refused},
+        DocumentCase{"truncated_utf8", rows("<row><c t=\"str\"><v>\xE4\xB8</v></c></row>"), Expect::refused},
+        DocumentCase{"control_character_in_text", rows("<row><c t=\"str\"><v>a\x01</v></c></row>"), Expect::refused},
+        DocumentCase{"control_character_in_attribute", rows("<row r=\"1\x02\"><c><v>1</v></c></row>"), Expect::refused},
+        DocumentCase{"less_than_in_attribute", rows(R"(<row x="a<b"><c><v>1</v></c></row>)"), Expect::refused},
+        DocumentCase{"cdata_end_in_text", rows(R"(<row><c t="str"><v>a]]>b</v></c></row>)"), Expect::refused},
+        DocumentCase{"undeclared_element_prefix", rows(R"(<row><foo:c><v>1</v></foo:c></row>)"), Expect::refused},
+        DocumentCase{"undeclared_attribute_prefix", rows(R"(<row foo:a="1"><c><v>1</v></c></row>)"), Expect::refused},
+        DocumentCase{"name_starting_with_a_digit", rows(R"(<row><1c/></row>)"), Expect::refused},
+        DocumentCase{"truncated_in_the_cells",
+                     std::string(declaration) + std::string(excel_root) + "<sheetData><row><c><v>1</v>",
+                     Expect::refused},
+        DocumentCase{"truncated_in_a_tag",
+                     std::string(declaration) + std::string(excel_root) + "<sheetData><row><c r=\"A1", Expect::refused},
+        DocumentCase{"text_before_the_root", "x" + rows("<row/>"), Expect::refused},
+        DocumentCase{"empty_part", "", Expect::refused},
+        DocumentCase{"doctype", "<!DOCTYPE worksheet [<!ENTITY e \"x\">]>" + rows("<row/>"), Expect::refused},
+        DocumentCase{"bad_declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\" bogus=\"1\"?>" + rows("<row/>"),
+                     Expect::refused},
+        DocumentCase{"deeply_nested_elements", sheet([] {
+                         std::string nested;
+                         for (int i = 0; i < 1200; ++i) {
+                             nested += "<x>";
+                         }
+                         for (int i = 0; i < 1200; ++i) {
+                             nested += "</x>";
+                         }
+                         return nested;
+                     }() + "<sheetData><row><c><v>1</v></c></row></sheetData>"),
+                     Expect::refused},  // past the XML parser's depth limit
+        // Damaged cells.
+        DocumentCase{"cell_reference_out_of_range", rows(R"(<row><c r="A0"><v>1</v></c></row>)"), Expect::refused},
+        DocumentCase{"unknown_cell_type", rows(R"(<row><c t="x"><v>1</v></c></row>)"), Expect::refused},
+        DocumentCase{"number_that_is_none", rows(R"(<row><c><v>1x</v></c></row>)"), Expect::refused},
+        DocumentCase{"shared_string_missing", rows(R"(<row><c t="s"><v>9</v></c></row>)"), Expect::refused},
+        DocumentCase{"row_number_out_of_range", rows(R"(<row r="1048577"><c><v>1</v></c></row>)"), Expect::refused}));
+
+// Number texts that the reader copies as they are must be exactly what converting them gives.
+TEST(xlsx_number_copy, CopiesOnlyTextsThatConvertToThemselves) {
+    struct Case {
+        std::string_view text;
+        bool copied;
+    };
+    const std::vector<Case> cases = {
+        {"0", true},
+        {"7", true},
+        {"-12", true},
+        {"1234.56", true},
+        {"-0.5", true},
+        {"0.000001", true},
+        {"123456789012345", true},
+        {"100000000000000000000", true},
+        {"1000000000000000000000", false},  // written as 1e+21
+        {"12345678901234567", false},       // more than 15 digits: converted
+        {"0.30000000000000004", false},
+        {"0.0000001", false},  // written as 1e-7
+        {"1E+20", false},
+        {"-0", false},
+        {"00", false},
+        {"01", false},
+        {"1.50", false},
+        {"1.", false},
+        {".5", false},
+        {"+1", false},
+        {" 1", false},
+        {"1e5", false},
+        {"", false},
+        {"-", false},
+        {"0.", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(workbook::is_shortest_number_text(c.text), c.copied) << c.text;
+        if (c.copied) {
+            double value = 0;
+            std::from_chars(c.text.data(), c.text.data() + c.text.size(), value);
+            std::string converted;
+            workbook::append_number(converted, value);
+            EXPECT_EQ(converted, c.text);
+        }
+    }
+}
+
+}  // namespace
