@@ -209,8 +209,11 @@ TEST(xls_workbook, StyleXfFormatDoesNotMakeADate) {
     EXPECT_EQ(read_grid(sheet_book({}, number(0, 0, 0, 45000))), (Grid{{"45000"}}));
 }
 
-TEST(xls_workbook, WorkbookWithoutWorksheetGivesAnEmptyTable) {
-    EXPECT_EQ(read_grid(xls_file(8, standard_xfs(), {{u"Chart1", 2, chart, {}}})), Grid{});
+TEST(xls_workbook, WorkbookWithoutWorksheetIsDamaged) {
+    const auto error = read_error(xls_file(8, standard_xfs(), {{u"Chart1", 2, chart, number(0, 0, 1, 1)}}));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), workbook::ErrorKind::damaged);
+    EXPECT_NE(error->cause().find("没有普通工作表"), std::string::npos) << error->cause();
 }
 
 TEST(xls_workbook, SharedStringsAreChargedToTheBudget) {

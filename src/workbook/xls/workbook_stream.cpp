@@ -49,10 +49,15 @@ Table read_workbook_stream(std::span<const std::byte> stream, int biff_hint, Mem
     Globals globals(budget);
     read_globals(records, decoder, globals);
 
-    TableBuilder table(budget);
-    if (const std::optional<std::size_t> sheet = first_worksheet(stream, globals)) {
-        read_sheet_cells(stream, *sheet, globals, decoder, table);
+    const std::optional<std::size_t> sheet = first_worksheet(stream, globals);
+    if (!sheet) {
+        // As for .xlsx: a workbook of chart, dialog and macro sheets has nothing to convert.
+        Error error(ErrorKind::damaged, "工作簿中没有普通工作表，只有图表等其他类型的表");
+        error.add_context("no worksheet");
+        throw error;
     }
+    TableBuilder table(budget);
+    read_sheet_cells(stream, *sheet, globals, decoder, table);
     return std::move(table).finish();
 }
 
