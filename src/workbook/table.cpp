@@ -42,6 +42,17 @@ std::uint64_t read_varint(const char*& p) {
 }
 
 constexpr std::size_t max_varint_bytes = 10;
+// Blocks start small and double the table up to this size each.
+constexpr std::size_t first_block_size = 256;
+constexpr std::size_t max_block_size = std::size_t{4} << 20U;
+
+std::size_t capacity_of(const std::vector<std::string>& blocks) {
+    std::size_t total = blocks.capacity() * sizeof(std::string);
+    for (const std::string& block : blocks) {
+        total += block.capacity();
+    }
+    return total;
+}
 
 // Appends one cell in the arena's layout: column, length, text.
 void append_cell(std::string& arena, std::uint32_t column, std::string_view text) {
@@ -56,7 +67,7 @@ void append_cell(std::string& arena, std::uint32_t column, std::string_view text
 
 void Table::decode_row(const RowEntry& entry, std::vector<CellRef>& out) const {
     out.clear();
-    const char* p = arena_.data() + entry.offset;
+    const char* p = blocks_[entry.block].data() + entry.offset;
     for (std::uint32_t i = 0; i < entry.cell_count; ++i) {
         const auto column = static_cast<std::uint32_t>(read_varint(p));
         const auto length = static_cast<std::size_t>(read_varint(p));
@@ -90,7 +101,7 @@ std::vector<CellRef> Table::cells_of_row(std::uint32_t row) const {
 }
 
 std::size_t Table::memory_bytes() const noexcept {
-    return sizeof(Table) + arena_.capacity() + rows_.capacity() * sizeof(RowEntry);
+    return sizeof(Table) + capacity_of(blocks_) + rows_.capacity() * sizeof(RowEntry);
 }
 
 // ---- TableBuilder -------------------------------------------------------------
@@ -129,6 +140,37 @@ void TableBuilder::reserve_text(std::string& arena, std::size_t extra) {
     }
 }
 
+void TableBuilder::reserve_cell(std::vector<std::string>& blocks, std::vector<Table::RowEntry>& rows, bool new_row,
+                                std::size_t extra) {
+    if (!blocks.empty() && blocks.back().capacity() - blocks.back().size() >= extra) {
+        return;
+    }
+    std::string_view carried;
+    if (!new_row) {
+        carried = std::string_view(blocks.back()).substr(rows.back().offset);
+    }
+    std::size_t held = 0;
+    for (const std::string& block : blocks) {
+        held += block.capacity();
+    }
+    const std::size_t size = std::max(carried.size() + extra, std::clamp(held, first_block_size, max_block_size));
+    if (blocks.size() == blocks.capacity()) {
+        reserve_one(blocks);
+    }
+    charge(size);
+    std::string block;
+    block.reserve(size);
+    if (block.capacity() > size) {
+        charge(block.capacity() - size);
+    }
+    block.append(carried);
+    if (!new_row) {
+        rows.back().block = static_cast<std::uint32_t>(blocks.size());
+        rows.back().offset = 0;
+    }
+    blocks.push_back(std::move(block));
+}
+
 template <typename T>
 void TableBuilder::reserve_one(std::vector<T>& items) {
     const std::size_t old_capacity = items.capacity();
@@ -149,12 +191,14 @@ void TableBuilder::add_cell(std::uint32_t row, std::uint32_t column, std::string
         if (text.empty()) {
             return;  // nothing stored here yet, and nothing to store
         }
-        if (rows_.empty() || rows_.back().row != row) {
+        const bool new_row = rows_.empty() || rows_.back().row != row;
+        reserve_cell(blocks_, rows_, new_row, 2 * max_varint_bytes + text.size());
+        if (new_row) {
             reserve_one(rows_);
-            rows_.push_back(Table::RowEntry{row, 0, arena_.size()});
+            rows_.push_back(Table::RowEntry{row, 0, static_cast<std::uint32_t>(blocks_.size() - 1),
+                                            static_cast<std::uint32_t>(blocks_.back().size())});
         }
-        reserve_text(arena_, 2 * max_varint_bytes + text.size());
-        append_cell(arena_, column, text);
+        append_cell(blocks_.back(), column, text);
         ++rows_.back().cell_count;
         max_column_ = std::max(max_column_, column);
         last_position_ = position;
@@ -174,7 +218,7 @@ Table TableBuilder::finish() && {
     if (!ordered_) {
         merge_log();
     }
-    table.arena_ = std::move(arena_);
+    table.blocks_ = std::move(blocks_);
     table.rows_ = std::move(rows_);
     if (!table.rows_.empty()) {
         table.row_count_ = table.rows_.back().row + 1;
@@ -187,7 +231,7 @@ Table TableBuilder::finish() && {
 
 void TableBuilder::clear() noexcept {
     release(charged_);
-    arena_ = std::string();
+    blocks_ = std::vector<std::string>();
     rows_ = std::vector<Table::RowEntry>();
     log_ = std::string();
     log_index_ = std::vector<LogEntry>();
@@ -203,7 +247,7 @@ void TableBuilder::merge_log() {
         return a.position != b.position ? a.position < b.position : a.offset < b.offset;
     });
 
-    std::string merged;
+    std::vector<std::string> merged;
     std::vector<Table::RowEntry> merged_rows;
     std::uint32_t merged_max_column = 0;
     auto put = [&](std::uint64_t position, std::string_view text) {
@@ -211,12 +255,14 @@ void TableBuilder::merge_log() {
             return;
         }
         const std::uint32_t row = row_of(position);
-        if (merged_rows.empty() || merged_rows.back().row != row) {
+        const bool new_row = merged_rows.empty() || merged_rows.back().row != row;
+        reserve_cell(merged, merged_rows, new_row, 2 * max_varint_bytes + text.size());
+        if (new_row) {
             reserve_one(merged_rows);
-            merged_rows.push_back(Table::RowEntry{row, 0, merged.size()});
+            merged_rows.push_back(Table::RowEntry{row, 0, static_cast<std::uint32_t>(merged.size() - 1),
+                                                  static_cast<std::uint32_t>(merged.back().size())});
         }
-        reserve_text(merged, 2 * max_varint_bytes + text.size());
-        append_cell(merged, column_of(position), text);
+        append_cell(merged.back(), column_of(position), text);
         ++merged_rows.back().cell_count;
         merged_max_column = std::max(merged_max_column, column_of(position));
     };
@@ -227,7 +273,7 @@ void TableBuilder::merge_log() {
     };
 
     Table ordered;
-    ordered.arena_ = std::move(arena_);
+    ordered.blocks_ = std::move(blocks_);
     ordered.rows_ = std::move(rows_);
     std::vector<CellRef> cells;
     auto row_it = ordered.rows_.begin();
@@ -271,12 +317,12 @@ void TableBuilder::merge_log() {
         }
     }
 
-    release(ordered.arena_.capacity() + ordered.rows_.capacity() * sizeof(Table::RowEntry));
+    release(capacity_of(ordered.blocks_) + ordered.rows_.capacity() * sizeof(Table::RowEntry));
     release(log_.capacity() + log_index_.capacity() * sizeof(LogEntry));
     log_ = std::string();
     log_index_ = std::vector<LogEntry>();
 
-    arena_ = std::move(merged);
+    blocks_ = std::move(merged);
     rows_ = std::move(merged_rows);
     max_column_ = merged_max_column;
     ordered_ = true;

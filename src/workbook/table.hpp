@@ -1,8 +1,10 @@
 // The first worksheet as rows of cell texts, ready to be written as CSV.
 //
-// Compact by design: the texts of all cells live in one arena with a few bytes
+// Compact by design: the texts of all cells live in large blocks with a few bytes
 // of position per cell, so the table costs about what its CSV will, and its
 // memory grows with the cells that are stored, never with the span they cover.
+// Blocks are only ever added, so a growing table is never copied: its peak is
+// what it holds, not twice that.
 #pragma once
 
 #include <cstddef>
@@ -49,13 +51,14 @@ private:
     struct RowEntry {
         std::uint32_t row;
         std::uint32_t cell_count;
-        std::size_t offset;  // where the row's cells start in the arena
+        std::uint32_t block;   // the block that holds the row's cells, all of them
+        std::uint32_t offset;  // where they start in it
     };
 
     void decode_row(const RowEntry& entry, std::vector<CellRef>& out) const;
 
-    std::string arena_;           // per cell: column and length as varints, then the text
-    std::vector<RowEntry> rows_;  // only rows that hold a non-empty cell, ascending
+    std::vector<std::string> blocks_;  // per cell: column and length as varints, then the text
+    std::vector<RowEntry> rows_;       // only rows that hold a non-empty cell, ascending
     std::uint32_t row_count_ = 0;
     std::uint32_t column_count_ = 0;
 };
@@ -86,13 +89,17 @@ private:
     void charge(std::size_t bytes);
     void release(std::size_t bytes) noexcept;
     void reserve_text(std::string& arena, std::size_t extra);
+    // Room for `extra` more bytes of the last row in the last block; a new row
+    // starts with `new_row`. Otherwise a row that does not fit moves to the new block.
+    void reserve_cell(std::vector<std::string>& blocks, std::vector<Table::RowEntry>& rows, bool new_row,
+                      std::size_t extra);
     template <typename T>
     void reserve_one(std::vector<T>& items);
     void merge_log();
 
     MemoryBudget* budget_;
     // Implementation state: see table.cpp.
-    std::string arena_;
+    std::vector<std::string> blocks_;
     std::vector<Table::RowEntry> rows_;
     std::uint64_t last_position_ = 0;
     bool has_cells_ = false;
