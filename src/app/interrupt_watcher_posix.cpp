@@ -1,7 +1,7 @@
 // SIGINT through a self-pipe: the handler writes one byte, which is all that is
 // safe in a signal handler, and a socket notifier reads it on the GUI thread.
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX, not C++
 #include <unistd.h>
 
 #include <QSocketNotifier>

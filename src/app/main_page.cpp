@@ -22,7 +22,7 @@ QSize primary_screen_size() {
 MainPage::MainPage(QWidget& root_window, conversion::JobRunner run) : root(&root_window), run_(std::move(run)) {
     // However the window goes, a job waiting on it must be let go.
     QObject::connect(root, &QObject::destroyed, &file_path, [this] { gui_.close(); });
-    root->setWindowTitle(texts::window_title);
+    root->setWindowTitle(texts::window_title.toString());
     apply_geometry(*root, window_geometry(primary_screen_size()));
 
     auto* layout = new QVBoxLayout(root);

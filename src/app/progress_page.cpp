@@ -32,15 +32,15 @@ void MainPage::open_progress_page() {
 void MainPage::create_p2(QFrame& frame) {
     auto* notebook = new QTabWidget(&frame);
     auto* tab = new QFrame(notebook);
-    notebook->addTab(tab, texts::p2_tab);
+    notebook->addTab(tab, texts::p2_tab.toString());
     stack_in(frame)->addWidget(notebook);
 
     auto* tab_layout = stack_in(*tab);
-    auto* status_frame = new QGroupBox(texts::p2_status, tab);
+    auto* status_frame = new QGroupBox(texts::p2_status.toString(), tab);
     status_frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     tab_layout->addWidget(status_frame, 1);
 
-    auto* back = new QPushButton(texts::p2_back, status_frame);
+    auto* back = new QPushButton(texts::p2_back.toString(), status_frame);
     back->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QObject::connect(back, &QPushButton::clicked, status_frame, [this] { p2_back_to_p1(); });
     new QVBoxLayout(status_frame);
@@ -68,7 +68,7 @@ void MainPage::p2_back_to_p1() {
         frame1->show();
         return;
     }
-    QMessageBox::information(root, texts::error_title, texts::p2_busy);
+    QMessageBox::information(root, texts::error_title.toString(), texts::p2_busy.toString());
 }
 
 }  // namespace app

@@ -33,11 +33,11 @@ void MainPage::create_p1(QFrame& frame) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
-    auto* heading = new QLabel(texts::p1_heading, &frame);
+    auto* heading = new QLabel(texts::p1_heading.toString(), &frame);
     heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addLayout(padded(heading, 20), 1, 0, Qt::AlignLeft);
 
-    auto* prompt = new QLabel(texts::p1_prompt, &frame);
+    auto* prompt = new QLabel(texts::p1_prompt.toString(), &frame);
     prompt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addLayout(padded(prompt, 5), 2, 0, Qt::AlignLeft);
 
@@ -48,12 +48,12 @@ void MainPage::create_p1(QFrame& frame) {
     QObject::connect(&file_path, &TextVariable::changed, path_field, &QLineEdit::setText);
     grid->addWidget(path_field, 3, 0);
 
-    auto* browse = new QPushButton(texts::p1_browse, &frame);
+    auto* browse = new QPushButton(texts::p1_browse.toString(), &frame);
     browse->setMinimumWidth(characters(*browse, 9));
     QObject::connect(browse, &QPushButton::clicked, &frame, [this] { p1_selectPath(); });
     grid->addWidget(browse, 3, 1, Qt::AlignRight);
 
-    auto* convert = new QPushButton(texts::p1_convert, &frame);
+    auto* convert = new QPushButton(texts::p1_convert.toString(), &frame);
     convert->setMinimumWidth(characters(*convert, 40));
     QObject::connect(convert, &QPushButton::clicked, &frame, [this] { p1_next_page(); });
     grid->addLayout(padded(convert, 30), 6, 0, Qt::AlignRight);
@@ -61,7 +61,7 @@ void MainPage::create_p1(QFrame& frame) {
 
 void MainPage::p1_selectPath() {
     // A cancelled dialog answers the empty text, which clears an earlier choice.
-    file_path.set(QFileDialog::getOpenFileName(nullptr, QString(), QString(), texts::p1_file_filters));
+    file_path.set(QFileDialog::getOpenFileName(nullptr, QString(), QString(), texts::p1_file_filters.toString()));
 }
 
 void MainPage::p1_next_page() {
@@ -69,7 +69,7 @@ void MainPage::p1_next_page() {
         open_progress_page();
         return;
     }
-    QMessageBox::information(root, texts::error_title, texts::p1_no_file);
+    QMessageBox::information(root, texts::error_title.toString(), texts::p1_no_file.toString());
 }
 
 }  // namespace app
