@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the program and the tests need.
 # Quick when everything is already there: apt is only asked for what is missing.
+#   scripts/setup.sh          build, run and test
+#   scripts/setup.sh --dev    also the sanitizer and fuzzing tools (scripts/sanitize.sh, scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,11 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth util-linux fonts-noto-cjk
 )
+# clang with libFuzzer and its sanitizer runtimes; llvm for the symbolizer of their reports.
+dev_packages=(clang-14 libclang-rt-14-dev llvm-14)
+if [[ "${1:-}" == "--dev" ]]; then
+  packages+=("${dev_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,22 @@
+// The BIFF workbook stream without its compound file: globals (SST, FORMAT, XF,
+// BOUNDSHEET, CODEPAGE), CONTINUE records and the first worksheet's cells.
+// The first byte picks the version assumed when the BOF does not say.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.hpp"
+#include "workbook/error.hpp"
+#include "workbook/xls/workbook_stream.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const int biff_hint = (data[0] & 1U) != 0 ? 8 : 5;
+    workbook::MemoryBudget budget(fuzz::budget_bytes);
+    try {
+        fuzz::exercise(workbook::xls::read_workbook_stream(fuzz::as_bytes(data + 1, size - 1), biff_hint, budget));
+    } catch (const workbook::Error&) {
+    }
+    return 0;
+}

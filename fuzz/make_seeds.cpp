@@ -1,0 +1,171 @@
+// Writes the seed corpus of every fuzz target from the test builders, so that
+// the seeds follow the readers' tests instead of being binary blobs:
+//     make_seeds OUTPUT_FOLDER [XLS_FIXTURES_FOLDER]
+// makes OUTPUT_FOLDER/<target>/<name> for each target.
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/xlsx_builder.hpp"
+#include "xls/biff_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::XlsxBuilder;
+using namespace xls_test;
+
+void write(const fs::path& folder, const std::string& name, std::string_view bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + (folder / name).string());
+    }
+}
+
+std::string_view text_of(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Every cell type, rich and phonetic text, dates in both systems, odd references.
+constexpr std::string_view all_cells =
+    R"(<row r="1" spans="1:8"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1"><v>3.25</v></c>)"
+    R"(<c r="D1" s="1"><v>45000.5</v></c><c r="E1" s="2"><v>0.75</v></c><c r="F1" t="b"><v>1</v></c>)"
+    R"(<c r="G1" t="e"><v>#DIV/0!</v></c><c r="H1" t="str"><f>A1</f><v>x&amp;y</v></c></row>)"
+    R"(<row r="3"><c r="A3" t="inlineStr"><is><r><t>in</t></r><r><t xml:space="preserve"> line</t></r>)"
+    R"(<rPh><t>ph</t></rPh></is></c><c r="C3" t="d" s="3"><v>2024-02-29T12:30:00Z</v></c>)"
+    R"(<c r="XFD3"><v>-1E+300</v></c></row><row><c><v>1</v></c><c t="n"/><c><v>_x000D_</v></c></row>)"
+    R"(<row r="1048576"><c r="B1048576" s="4"><v>1.5</v></c></row>)";
+
+constexpr std::string_view shared = R"(<si><t>plain</t></si><si><r><rPr><b/></rPr><t>a,"b"</t></r>)"
+                                    R"(<r><t xml:space="preserve"> c_x000A_d</t></r><rPh><t>x</t></rPh></si>)";
+
+XlsxBuilder full_workbook() {
+    return XlsxBuilder()
+        .shared_strings(shared)
+        .cell_formats({0, 14, 21, 22, 46}, {{164, "yyyy-mm-dd"}})
+        .sheet_data(all_cells);
+}
+
+void xlsx_seeds(const fs::path& folder) {
+    write(folder, "minimal", XlsxBuilder().sheet_data(R"(<row r="1"><c r="A1"><v>1</v></c></row>)").bytes());
+    write(folder, "full", full_workbook().bytes());
+    write(folder, "date1904", full_workbook().date1904(true).bytes());
+    write(folder, "empty_sheet", XlsxBuilder().bytes());
+    write(folder, "chart_only",
+          XlsxBuilder()
+              .part("xl/workbook.xml", "<workbook xmlns=\"" + std::string(test_support::xlsx_main_ns) +
+                                           "\" xmlns:r=\"" + std::string(test_support::xlsx_relationships_ns) +
+                                           R"("><sheets><sheet name="C" sheetId="1" r:id="rId1"/></sheets></workbook>)")
+              .bytes());
+    write(folder, "no_workbook", XlsxBuilder::bare().part("readme.txt", "hello").bytes());
+}
+
+// Parts for the part fuzzer: the first byte picks the parser (see xlsx_part_fuzzer.cpp).
+void part_seeds(const fs::path& folder) {
+    const std::string ns = std::string(test_support::xlsx_main_ns);
+    const std::string rels_ns = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const std::string office_rels = std::string(test_support::xlsx_relationships_ns);
+    const std::vector<std::pair<char, std::string>> parts = {
+        {0, "<worksheet xmlns=\"" + ns + "\"><sheetData>" + std::string(all_cells) + "</sheetData></worksheet>"},
+        {0, "<x:worksheet xmlns:x=\"" + ns +
+                "\"><x:sheetData><x:row><x:c t=\"inlineStr\"><x:is><x:t>t</x:t>"
+                "</x:is></x:c></x:row></x:sheetData></x:worksheet>"},
+        {1, "<sst xmlns=\"" + ns + "\" count=\"2\" uniqueCount=\"2\">" + std::string(shared) + "</sst>"},
+        {2, "<styleSheet xmlns=\"" + ns +
+                "\"><numFmts><numFmt numFmtId=\"164\" formatCode=\"[$-409]h:mm AM/PM;@\"/></numFmts>"
+                "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs><xf numFmtId=\"164\"/><xf numFmtId=\"47\"/>"
+                "</cellXfs></styleSheet>"},
+        {3, "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + office_rels +
+                "\"><workbookPr date1904=\"true\"/><sheets><sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/>"
+                "<sheet name=\"b\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
+        {4, "<Relationships xmlns=\"" + rels_ns + "\"><Relationship Id=\"rId1\" Type=\"" + office_rels +
+                "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + office_rels +
+                "/sharedStrings\" Target=\"/xl/../xl/sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" +
+                office_rels +
+                "/hyperlink\" Target=\"http://example.invalid/\" TargetMode=\"External\"/>"
+                "</Relationships>"},
+        {5, R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+            R"(<Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" )"
+            R"(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>)"},
+    };
+    int number = 0;
+    for (const auto& [selector, xml] : parts) {
+        write(folder, "part" + std::to_string(number++), std::string(1, selector) + xml);
+    }
+}
+
+Bytes standard_globals() {
+    return codepage(1200) + datemode(false) + xf(0, true) + xf(0) + xf(14) + xf(164) + format8(164, u"hh:mm:ss") +
+           sst({u"text", u"中文", u"a,\"b\""});
+}
+
+Bytes standard_cells() {
+    return number(0, 0, 1, 3.25) + rk(0, 1, 1, rk_integer(42)) + mulrk(1, 0, {{2, rk_double(45000)}, {3, 0x3FF00002}}) +
+           labelsst(2, 0, 1, 1) + label8(2, 1, u"label") + boolerr(3, 0, 1, false) + boolerr(3, 1, 0x07, true) +
+           blank(4, 0) + mulblank(4, 1, 3) + formula_number(5, 0, 1, 2.5) + formula_special(5, 1, 0) +
+           string8(u"结果") + formula_special(5, 2, 2, 0x2A);
+}
+
+void xls_seeds(const fs::path& compound_folder, const fs::path& biff_folder, const fs::path& fixtures) {
+    const std::vector<Sheet> sheets = {{u"Chart", 2, 0x0020, {}},
+                                       {u"Sheet1", 0, 0x0010, wsbool(false) + standard_cells()}};
+    const Bytes biff8 = workbook_stream(8, standard_globals(), sheets);
+    const Bytes biff5 =
+        workbook_stream(5, codepage(936) + xf(0) + format5(164, "yyyy/mm/dd"),
+                        {{u"Sheet1", 0, 0x0010, label5(0, 0, "\xD6\xD0\xCE\xC4") + number(0, 1, 0, 1.0)}});
+    write(biff_folder, "biff8", std::string(1, '\x01') + std::string(text_of(biff8)));
+    write(biff_folder, "biff5", std::string(1, '\x00') + std::string(text_of(biff5)));
+
+    write(compound_folder, "biff8_small", text_of(xls_file(8, standard_globals(), sheets)));
+    write(compound_folder, "biff8_v4", text_of(xls_file(8, standard_globals(), sheets, 4096)));
+    write(compound_folder, "biff5", text_of(build_compound_file({{u"Book", biff5}}).bytes));
+    Bytes padding;
+    for (int row = 0; row < 300; ++row) {
+        padding = padding + number(static_cast<unsigned>(row), 0, 1, row);
+    }
+    write(compound_folder, "biff8_regular_sectors",
+          text_of(xls_file(8, standard_globals(), {{u"Sheet1", 0, 0x0010, padding}})));
+    write(compound_folder, "encrypted",
+          text_of(build_compound_file({{u"EncryptionInfo", Bytes(64)}, {u"EncryptedPackage", Bytes(5000)}}).bytes));
+    if (!fixtures.empty()) {
+        for (const auto& entry : fs::directory_iterator(fixtures)) {
+            if (entry.path().extension() == ".xls") {
+                fs::copy_file(entry.path(), compound_folder / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
+            }
+        }
+    }
+}
+
+void csv_seeds(const fs::path& folder) {
+    using namespace std::string_view_literals;
+    // Row, column and a length-prefixed text, as FuzzedDataProvider takes them (integers from the end).
+    write(folder, "quotes", "a,\"b\"\r\nx\x09\x01\x02"sv);
+    write(folder, "unordered", "zz\x02\x00\x00\x01\x09\x03"sv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::cerr << "usage: make_seeds OUTPUT_FOLDER [XLS_FIXTURES_FOLDER]\n";
+        return 2;
+    }
+    const fs::path out = argv[1];
+    try {
+        xlsx_seeds(out / "xlsx_package");
+        part_seeds(out / "xlsx_part");
+        xls_seeds(out / "compound_file", out / "biff", argc == 3 ? fs::path(argv[2]) : fs::path());
+        csv_seeds(out / "csv_writer");
+    } catch (const std::exception& error) {
+        std::cerr << "make_seeds: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,99 @@
+// Single package parts, each fed to its own parser: the first byte picks the
+// parser, the rest is the part's XML. The worksheet is read against a small
+// fixed shared string table and styles with date and time formats, so that
+// every kind of cell can be reached.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "stored_zip.hpp"
+#include "workbook/error.hpp"
+#include "workbook/xlsx/content_types.hpp"
+#include "workbook/xlsx/relationships.hpp"
+#include "workbook/xlsx/shared_strings.hpp"
+#include "workbook/xlsx/styles.hpp"
+#include "workbook/xlsx/workbook_part.hpp"
+#include "workbook/xlsx/worksheet_reader.hpp"
+#include "workbook/xlsx/zip_archive.hpp"
+
+namespace {
+
+using namespace workbook;
+using namespace workbook::xlsx;
+
+constexpr std::string_view strings_part =
+    R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<si><t>text</t></si><si><r><t>rich </t></r><r><t>run</t></r></si><si><t>x,"y"</t></si></sst>)";
+
+constexpr std::string_view styles_part =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="yyyy\-mm\-dd hh:mm"/>)"
+    R"(<numFmt numFmtId="165" formatCode="[h]:mm:ss"/></numFmts>)"
+    R"(<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="20"/><xf numFmtId="164"/>)"
+    R"(<xf numFmtId="165"/><xf numFmtId="10"/></cellXfs></styleSheet>)";
+
+enum class Part : std::uint8_t { worksheet, shared_strings, styles, workbook, relationships, content_types, count };
+
+void parse(Part part, const ZipArchive& archive, MemoryBudget& budget) {
+    const std::uint64_t entry = *archive.find("part.xml");
+    switch (part) {
+    case Part::worksheet: {
+        const SharedStrings strings = SharedStrings::read(archive, *archive.find("strings.xml"), "strings", budget);
+        const CellStyles styles = CellStyles::read(archive, *archive.find("styles.xml"), "styles", budget);
+        for (const bool date1904 : {false, true}) {
+            TableBuilder table(budget);
+            read_worksheet(archive, entry, "part.xml", WorksheetContext{strings, styles, date1904}, table, budget);
+            fuzz::exercise(std::move(table).finish());
+        }
+        break;
+    }
+    case Part::shared_strings: {
+        const SharedStrings strings = SharedStrings::read(archive, entry, "part.xml", budget);
+        for (std::size_t i = 0; i <= strings.size(); ++i) {
+            static_cast<void>(strings.at(i));
+        }
+        break;
+    }
+    case Part::styles: {
+        const CellStyles styles = CellStyles::read(archive, entry, "part.xml", budget);
+        static_cast<void>(styles.format_of(0));
+        break;
+    }
+    case Part::workbook: static_cast<void>(read_workbook_part(archive, entry, "xl/workbook.xml", budget)); break;
+    case Part::relationships: {
+        const Relationships relationships =
+            Relationships::read(archive, entry, "xl/_rels/workbook.xml.rels", "xl/workbook.xml", budget);
+        static_cast<void>(relationships.find_id("rId1"));
+        static_cast<void>(relationships.find_type("worksheet"));
+        break;
+    }
+    case Part::content_types: {
+        const ContentTypes types = ContentTypes::read(archive, entry, budget);
+        static_cast<void>(types.of("xl/workbook.xml"));
+        break;
+    }
+    case Part::count: break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const auto part = static_cast<Part>(data[0] % static_cast<unsigned>(Part::count));
+    const std::string_view xml(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string package =
+        fuzz::stored_zip({{"part.xml", xml}, {"strings.xml", strings_part}, {"styles.xml", styles_part}});
+    MemoryBudget budget(fuzz::budget_bytes);
+    try {
+        const ZipArchive archive = ZipArchive::open_memory(
+            fuzz::as_bytes(reinterpret_cast<const std::uint8_t*>(package.data()), package.size()));
+        parse(part, archive, budget);
+    } catch (const Error&) {
+    }
+    return 0;
+}
