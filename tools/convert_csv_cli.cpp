@@ -4,7 +4,7 @@
 // the same table rendering on standard output.
 //
 // Arguments are taken as UTF-8, as they arrive on Linux. On Windows the program
-// must be built with a manifest whose activeCodePage is UTF-8, so that argv is
+// is built with a manifest (utf8.manifest) whose activeCodePage is UTF-8, so that argv is
 // UTF-8 there as well instead of text in the ANSI code page.
 
 #include <csignal>
