@@ -1,6 +1,7 @@
 #include "workbook/xls/workbook_stream.hpp"
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "workbook/xls/globals.hpp"
@@ -15,8 +16,14 @@ constexpr std::uint16_t version_biff8 = 0x0600;
 constexpr std::uint16_t substream_globals = 0x0005;
 
 std::optional<std::size_t> first_worksheet(std::span<const std::byte> stream, const Globals& globals) {
+    // Entries may repeat a position: each sheet is looked at once, or a file could
+    // have the same long sheet gone over for every entry.
+    std::unordered_set<std::uint32_t> passed_over;
     for (const SheetEntry& sheet : globals.sheets) {
-        if (sheet.type == 0 && sheet_kind(stream, sheet.position) == SheetKind::worksheet) {
+        if (sheet.type != 0 || !passed_over.insert(sheet.position).second) {
+            continue;
+        }
+        if (sheet_kind(stream, sheet.position) == SheetKind::worksheet) {
             return sheet.position;
         }
     }

@@ -1,5 +1,8 @@
 #include "workbook/xlsx/relationships.hpp"
 
+#include <algorithm>
+#include <numeric>
+
 #include "workbook/xlsx/ooxml_names.hpp"
 #include "workbook/xlsx/part_name.hpp"
 #include "workbook/xlsx/part_reader.hpp"
@@ -46,16 +49,24 @@ Relationships Relationships::read(const ZipArchive& archive, std::uint64_t entry
     Relationships relationships;
     RelationshipsHandler handler(relationships.items_, source_part, budget);
     parse_part(archive, entry, rels_part, handler);
+    auto& by_id = relationships.by_id_;
+    budget.charge(relationships.items_.size() * sizeof(std::size_t));
+    by_id.resize(relationships.items_.size());
+    std::iota(by_id.begin(), by_id.end(), std::size_t{0});
+    std::stable_sort(by_id.begin(), by_id.end(), [&items = relationships.items_](std::size_t a, std::size_t b) {
+        return items[a].id < items[b].id;
+    });
     return relationships;
 }
 
 const Relationship* Relationships::find_id(std::string_view id) const noexcept {
-    for (const Relationship& item : items_) {
-        if (item.id == id) {
-            return &item;
-        }
+    const auto found = std::lower_bound(
+        by_id_.begin(), by_id_.end(), id,
+        [this](std::size_t index, std::string_view wanted) { return std::string_view(items_[index].id) < wanted; });
+    if (found == by_id_.end() || items_[*found].id != id) {
+        return nullptr;
     }
-    return nullptr;
+    return &items_[*found];
 }
 
 const Relationship* Relationships::find_type(std::string_view type_name) const noexcept {

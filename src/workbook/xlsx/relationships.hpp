@@ -1,6 +1,7 @@
 // The relationships of one package part (a .rels part).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ public:
 
 private:
     std::vector<Relationship> items_;
+    // Indexes into items_ sorted by id, the earlier item first among equal ids: a workbook
+    // may list many sheets, and looking each up in a long list would take quadratic time.
+    std::vector<std::size_t> by_id_;
 };
 
 }  // namespace workbook::xlsx

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <new>
+#include <string>
 
 #include "workbook/error.hpp"
 
@@ -13,8 +14,8 @@ namespace {
 // Large reads keep the per-chunk cost of inflating and parsing out of the profile.
 constexpr int chunk_size = 256 * 1024;
 
-Error syntax_error(std::string where) {
-    Error error(ErrorKind::damaged, "XML 格式错误");
+Error syntax_error(std::string where, std::string cause = "XML 格式错误") {
+    Error error(ErrorKind::damaged, std::move(cause));
     error.add_context(std::move(where));
     return error;
 }
@@ -31,6 +32,8 @@ XmlParser::XmlParser(XmlHandler& handler) : parser_(XML_ParserCreateNS(nullptr, 
     XML_SetStartDoctypeDeclHandler(parser_, &XmlParser::on_doctype);
     XML_SetEntityDeclHandler(parser_, &XmlParser::on_entity);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Comments, processing instructions and the like: only so that every token is seen to end.
+    XML_SetDefaultHandlerExpand(parser_, &XmlParser::on_other);
 }
 
 XmlParser::~XmlParser() {
@@ -38,6 +41,7 @@ XmlParser::~XmlParser() {
 }
 
 void XmlParser::parse(const std::function<std::size_t(std::span<char>)>& read) {
+    std::size_t without_event = 0;  // bytes fed since the last event: expat holds them as one token
     for (;;) {
         void* buffer = XML_GetBuffer(parser_, chunk_size);
         if (buffer == nullptr) {
@@ -45,11 +49,17 @@ void XmlParser::parse(const std::function<std::size_t(std::span<char>)>& read) {
         }
         const std::size_t count = read(std::span<char>(static_cast<char*>(buffer), chunk_size));
         const bool last = count == 0;
+        progressed_ = false;
         if (XML_ParseBuffer(parser_, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
             break;
         }
         if (last) {
             return;
+        }
+        without_event = progressed_ ? 0 : without_event + count;
+        if (without_event > max_xml_token) {
+            throw syntax_error("a token longer than " + std::to_string(max_xml_token) + " bytes near " + position(),
+                               "XML 中有一个超长的标记");
         }
     }
     if (error_) {
@@ -89,6 +99,12 @@ void XmlParser::on_start(void* self, const char* name, const char** attributes) 
     if (parser.stopped_) {
         return;
     }
+    parser.progressed_ = true;
+    if (++parser.depth_ > max_xml_depth) {
+        parser.fail(std::make_exception_ptr(syntax_error(
+            "elements nested deeper than " + std::to_string(max_xml_depth) + " levels", "XML 元素嵌套过深")));
+        return;
+    }
     try {
         parser.handler_.start_element(split_xml_name(name), XmlAttributes(attributes));
     } catch (...) {
@@ -101,6 +117,8 @@ void XmlParser::on_end(void* self, const char* /*name*/) {
     if (parser.stopped_) {
         return;
     }
+    parser.progressed_ = true;
+    --parser.depth_;
     try {
         parser.handler_.end_element();
     } catch (...) {
@@ -118,11 +136,16 @@ void XmlParser::on_characters(void* self, const char* text, int length) {
     if (parser.stopped_) {
         return;
     }
+    parser.progressed_ = true;
     try {
         parser.handler_.characters(std::string_view(text, static_cast<std::size_t>(length)));
     } catch (...) {
         parser.fail(std::current_exception());
     }
+}
+
+void XmlParser::on_other(void* self, const char* /*text*/, int /*length*/) {
+    static_cast<XmlParser*>(self)->progressed_ = true;
 }
 
 void XmlParser::on_doctype(void* self, const char* /*name*/, const char* /*system_id*/, const char* /*public_id*/,

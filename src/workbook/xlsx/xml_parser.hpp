@@ -1,7 +1,9 @@
 // A namespace-aware streaming XML parser over expat: the only code that calls
 // expat. Handlers see names as namespace URI and local name, so a producer's
 // choice of prefixes does not matter. A DOCTYPE is refused, so no entity is ever
-// declared, expanded or loaded.
+// declared, expanded or loaded. Expat's memory is bounded too: elements nest at
+// most max_xml_depth deep, and one token (a tag with its attributes, a comment)
+// may not grow beyond max_xml_token bytes.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +73,11 @@ private:
     const char** raw_;
 };
 
+// Real package parts nest about a dozen elements deep and have tokens of a few
+// kilobytes; expat holds every open element and the whole of the current token.
+inline constexpr int max_xml_depth = 1000;
+inline constexpr std::size_t max_xml_token = std::size_t{16} << 20U;
+
 class XmlHandler {
 public:
     XmlHandler() = default;
@@ -119,6 +126,8 @@ private:
     static void on_entity(void* self, const char* name, int is_parameter, const char* value, int length,
                           const char* base, const char* system_id, const char* public_id, const char* notation);
 
+    static void on_other(void* self, const char* text, int length);
+
     void fail(const std::exception_ptr& error) noexcept;
     std::string position() const;
 
@@ -126,6 +135,8 @@ private:
     XmlHandler& handler_;
     std::exception_ptr error_;
     bool stopped_ = false;
+    int depth_ = 0;
+    bool progressed_ = false;  // an event since the last chunk was fed
 };
 
 }  // namespace workbook::xlsx

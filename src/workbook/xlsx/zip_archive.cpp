@@ -3,7 +3,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -229,17 +231,38 @@ std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
 }
 
 ZipEntryReader ZipArchive::open_entry(std::uint64_t index) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+        (stat.valid & ZIP_STAT_COMP_SIZE) == 0) {
+        throw entry_error(zip_error_code_zip(zip_get_error(archive_.get())));
+    }
+    // The sizes are the central directory's word, checked while inflating: never a reason to allocate.
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t inflation_limit =
+        stat.comp_size > most / max_inflation_ratio ? most : stat.comp_size * max_inflation_ratio;
     zip_file* file = zip_fopen_index(archive_.get(), index, 0);
     if (file == nullptr) {
         throw entry_error(zip_error_code_zip(zip_get_error(archive_.get())));
     }
-    return ZipEntryReader(file);
+    return {file, stat.size, inflation_limit};
 }
 
 std::size_t ZipEntryReader::read(std::span<char> buffer) {
     const zip_int64_t count = zip_fread(file_.get(), buffer.data(), buffer.size());
     if (count < 0) {
         throw entry_error(zip_error_code_zip(zip_file_get_error(file_.get())));
+    }
+    inflated_ += static_cast<std::uint64_t>(count);
+    if (inflated_ > declared_size_) {
+        Error error(ErrorKind::damaged, "压缩部件解压后比它声明的大小还大");
+        error.add_context("inflated past the declared " + std::to_string(declared_size_) + " bytes");
+        throw error;
+    }
+    if (inflated_ > inflation_limit_) {
+        Error error(ErrorKind::damaged, "压缩部件解压后超过压缩大小的 1000 倍，疑为压缩炸弹");
+        error.add_context("inflated past " + std::to_string(inflation_limit_) + " bytes");
+        throw error;
     }
     return static_cast<std::size_t>(count);
 }

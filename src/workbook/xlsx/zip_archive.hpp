@@ -15,10 +15,16 @@ struct zip_file;
 
 namespace workbook::xlsx {
 
+// A part may inflate to at most this many times its packed size: real worksheets
+// stay far below, a zip bomb goes far beyond.
+inline constexpr std::uint64_t max_inflation_ratio = 1000;
+
 // One entry being inflated.
 class ZipEntryReader {
 public:
-    // Fills `buffer` as far as the entry goes; 0 at its end. Throws on a broken entry.
+    // Fills `buffer` as far as the entry goes; 0 at its end. Throws on a broken
+    // entry, and as soon as the entry inflates beyond its declared size or beyond
+    // max_inflation_ratio times its packed size (both "damaged").
     std::size_t read(std::span<char> buffer);
 
 private:
@@ -26,9 +32,13 @@ private:
     struct Closer {
         void operator()(zip_file* file) const noexcept;
     };
-    explicit ZipEntryReader(zip_file* file) : file_(file) {}
+    ZipEntryReader(zip_file* file, std::uint64_t declared_size, std::uint64_t inflation_limit)
+        : file_(file), declared_size_(declared_size), inflation_limit_(inflation_limit) {}
 
     std::unique_ptr<zip_file, Closer> file_;
+    std::uint64_t declared_size_;
+    std::uint64_t inflation_limit_;
+    std::uint64_t inflated_ = 0;
 };
 
 class ZipArchive {
