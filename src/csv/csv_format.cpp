@@ -1,14 +1,43 @@
 #include "csv/csv_format.hpp"
 
+#include <cstring>
+
 namespace csv {
 
+namespace {
+
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
+constexpr std::uint64_t highs = 0x8080808080808080ULL;
+
+// Not zero when one of the eight bytes of `word` is `byte`.
+constexpr std::uint64_t has_byte(std::uint64_t word, unsigned char byte) noexcept {
+    const std::uint64_t x = word ^ (ones * byte);
+    return (x - ones) & ~x & highs;
+}
+
+bool is_special(char c) noexcept {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
 bool needs_quotes(std::string_view field) noexcept {
-    // One pass over the bytes: find_first_of would search the four characters for each of them.
-    bool found = false;
-    for (const char c : field) {
-        found = found | (c == ',') | (c == '"') | (c == '\r') | (c == '\n');
+    // Eight bytes at a time: the fields are many and most need no quotes.
+    const char* p = field.data();
+    const char* end = p + field.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if ((has_byte(word, ',') | has_byte(word, '"') | has_byte(word, '\r') | has_byte(word, '\n')) != 0) {
+            return true;
+        }
     }
-    return found;
+    for (; p < end; ++p) {
+        if (is_special(*p)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void append_field(std::string& out, std::string_view field) {

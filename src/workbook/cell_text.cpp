@@ -93,6 +93,13 @@ struct Moment {
 };
 
 void append_padded(std::string& out, std::int64_t value, int width) {
+    if (value >= 0 && value < 100 && width <= 2) {
+        if (value >= 10 || width == 2) {
+            out.push_back(static_cast<char>('0' + value / 10));
+        }
+        out.push_back(static_cast<char>('0' + value % 10));
+        return;
+    }
     std::array<char, 24> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     for (auto length = static_cast<int>(result.ptr - buffer.data()); length < width; ++length) {
@@ -101,25 +108,47 @@ void append_padded(std::string& out, std::int64_t value, int width) {
     out.append(buffer.data(), result.ptr);
 }
 
+// Digits written in place: dates and times are many, and each part is short.
+char* put_digits(char* out, unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
 void append_date(std::string& out, const CivilDate& date) {
-    append_padded(out, date.year, 4);
-    out.push_back('-');
-    append_padded(out, date.month, 2);
-    out.push_back('-');
-    append_padded(out, date.day, 2);
+    if (date.year < 0 || date.year > 9999) {
+        append_padded(out, date.year, 4);
+        out.push_back('-');
+        append_padded(out, date.month, 2);
+        out.push_back('-');
+        append_padded(out, date.day, 2);
+        return;
+    }
+    std::array<char, 10> text{};  // YYYY-MM-DD
+    char* p = put_digits(text.data(), static_cast<unsigned>(date.year), 4);
+    *p++ = '-';
+    p = put_digits(p, date.month, 2);
+    *p++ = '-';
+    put_digits(p, date.day, 2);
+    out.append(text.data(), text.size());
 }
 
 // "H:MM:SS" with the hours not padded, or padded to two for a clock time; ".fff" only when not zero.
 void append_clock(std::string& out, std::int64_t ms, int hour_width) {
     append_padded(out, ms / 3'600'000, hour_width);
-    out.push_back(':');
-    append_padded(out, ms / 60'000 % 60, 2);
-    out.push_back(':');
-    append_padded(out, ms / 1000 % 60, 2);
+    std::array<char, 10> text{};  // :MM:SS.fff
+    char* p = text.data();
+    *p++ = ':';
+    p = put_digits(p, static_cast<unsigned>(ms / 60'000 % 60), 2);
+    *p++ = ':';
+    p = put_digits(p, static_cast<unsigned>(ms / 1000 % 60), 2);
     if (ms % 1000 != 0) {
-        out.push_back('.');
-        append_padded(out, ms % 1000, 3);
+        *p++ = '.';
+        p = put_digits(p, static_cast<unsigned>(ms % 1000), 3);
     }
+    out.append(text.data(), static_cast<std::size_t>(p - text.data()));
 }
 
 void append_moment(std::string& out, const Moment& moment, FormatClass format) {

@@ -1,6 +1,7 @@
 #include "workbook/table.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -54,10 +55,20 @@ std::size_t capacity_of(const std::vector<std::string>& blocks) {
     return total;
 }
 
+char* put_varint(char* out, std::uint64_t value) {
+    while (value >= 0x80U) {
+        *out++ = static_cast<char>((value & 0x7FU) | 0x80U);
+        value >>= 7U;
+    }
+    *out++ = static_cast<char>(value);
+    return out;
+}
+
 // Appends one cell in the arena's layout: column, length, text.
 void append_cell(std::string& arena, std::uint32_t column, std::string_view text) {
-    append_varint(arena, column);
-    append_varint(arena, text.size());
+    std::array<char, 2 * 10> head{};
+    char* end = put_varint(put_varint(head.data(), column), text.size());
+    arena.append(head.data(), static_cast<std::size_t>(end - head.data()));
     arena.append(text);
 }
 

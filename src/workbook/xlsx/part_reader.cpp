@@ -3,6 +3,7 @@
 #include <string>
 
 #include "workbook/error.hpp"
+#include "workbook/xlsx/read_ahead.hpp"
 
 namespace workbook::xlsx {
 
@@ -10,7 +11,9 @@ void parse_part(const ZipArchive& archive, std::uint64_t entry, std::string_view
     try {
         ZipEntryReader reader = archive.open_entry(entry);
         XmlParser parser(handler);
-        parser.parse([&reader](std::span<char> buffer) { return reader.read(buffer); });
+        // The part inflates on a second thread while it is parsed on this one.
+        ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); });
+        parser.parse([&ahead](std::span<char> buffer) { return ahead.read(buffer); });
     } catch (Error& error) {
         error.add_context("part " + std::string(part_name));
         throw;

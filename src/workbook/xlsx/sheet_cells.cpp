@@ -33,6 +33,23 @@ std::string_view trimmed(std::string_view text) noexcept {
     return text;
 }
 
+// Digits alone, as most indexes are written; false for anything else.
+bool parse_small_unsigned(std::string_view text, std::uint64_t& value) noexcept {
+    constexpr std::size_t max_digits = 18;
+    if (text.empty() || text.size() > max_digits) {
+        return false;
+    }
+    std::uint64_t result = 0;
+    for (const char c : text) {
+        if (static_cast<unsigned>(c - '0') >= 10U) {
+            return false;
+        }
+        result = result * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    value = result;
+    return true;
+}
+
 bool parse_unsigned(std::string_view text, std::uint64_t& value) noexcept {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
@@ -44,6 +61,30 @@ bool parse_double(std::string_view text, double& value) noexcept {
     }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// The usual reference, capital letters then digits, read in one pass; false for
+// anything else, which the full parser then judges.
+bool parse_plain_reference(std::string_view text, std::uint32_t& row, std::uint32_t& column) noexcept {
+    constexpr std::size_t max_letters = 3;
+    constexpr std::size_t max_digits = 7;
+    std::size_t i = 0;
+    std::uint32_t letters = 0;
+    for (; i < text.size() && i < max_letters && static_cast<unsigned>(text[i] - 'A') < 26U; ++i) {
+        letters = letters * 26 + static_cast<std::uint32_t>(text[i] - 'A' + 1);
+    }
+    const std::size_t first_digit = i;
+    std::uint32_t number = 0;
+    for (; i < text.size() && i - first_digit < max_digits && static_cast<unsigned>(text[i] - '0') < 10U; ++i) {
+        number = number * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    if (first_digit == 0 || i != text.size() || i == first_digit || number == 0 || number > max_rows ||
+        letters > max_columns) {
+        return false;
+    }
+    row = number - 1;
+    column = letters - 1;
+    return true;
 }
 
 [[noreturn]] void fail_row(std::string_view cause, std::string_view number) {
@@ -82,7 +123,13 @@ void SheetCells::begin_cell(std::string_view reference, std::string_view type, s
     value_.clear();
     inline_.clear();
 
-    if (!reference.empty()) {
+    if (reference.empty()) {
+        if (next_column_ >= max_columns) {
+            throw damaged("单元格超出 XFD 列的范围", "row " + std::to_string(row_ + 1));
+        }
+        cell_row_ = row_;
+        cell_column_ = next_column_;
+    } else if (!parse_plain_reference(reference, cell_row_, cell_column_)) {
         const ParsedReference parsed = parse_cell_reference(reference);
         if (!parsed.position) {
             throw damaged(parsed.problem == ReferenceProblem::out_of_range ? "单元格引用超出 A1:XFD1048576 的范围"
@@ -91,36 +138,41 @@ void SheetCells::begin_cell(std::string_view reference, std::string_view type, s
         }
         cell_row_ = parsed.position->row;
         cell_column_ = parsed.position->column;
-    } else {
-        if (next_column_ >= max_columns) {
-            throw damaged("单元格超出 XFD 列的范围", "row " + std::to_string(row_ + 1));
-        }
-        cell_row_ = row_;
-        cell_column_ = next_column_;
     }
     next_column_ = cell_column_ + 1;
 
-    if (type.empty() || type == "n") {
-        type_ = CellType::number;
-    } else if (type == "s") {
-        type_ = CellType::shared_string;
-    } else if (type == "str") {
-        type_ = CellType::formula_string;
-    } else if (type == "inlineStr") {
-        type_ = CellType::inline_string;
-    } else if (type == "b") {
-        type_ = CellType::boolean;
-    } else if (type == "e") {
-        type_ = CellType::error;
-    } else if (type == "d") {
-        type_ = CellType::date;
-    } else {
+    if (!parse_cell_type(type, type_)) {
         fail_cell("未知的单元格类型 t=\"" + std::string(type.substr(0, 32)) + "\"");
     }
-    std::uint64_t style_index = 0;
-    if (!style.empty() && parse_unsigned(trimmed(style), style_index)) {
-        style_ = style_index;
+    if (!style.empty() && !parse_small_unsigned(style, style_)) {
+        std::uint64_t style_index = 0;
+        if (parse_unsigned(trimmed(style), style_index)) {
+            style_ = style_index;
+        }
     }
+}
+
+bool SheetCells::parse_cell_type(std::string_view text, CellType& type) noexcept {
+    if (text.size() == 1) {
+        switch (text[0]) {
+        case 'n': type = CellType::number; return true;
+        case 's': type = CellType::shared_string; return true;
+        case 'b': type = CellType::boolean; return true;
+        case 'e': type = CellType::error; return true;
+        case 'd': type = CellType::date; return true;
+        default: return false;
+        }
+    }
+    if (text.empty()) {
+        type = CellType::number;
+    } else if (text == "str") {
+        type = CellType::formula_string;
+    } else if (text == "inlineStr") {
+        type = CellType::inline_string;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void SheetCells::add_number(std::string_view value) {
@@ -138,9 +190,9 @@ void SheetCells::add_number(std::string_view value) {
     table_.add_cell(cell_row_, cell_column_, cell_text_);
 }
 
-void SheetCells::end_cell() {
+void SheetCells::end_cell(std::string_view raw_value) {
     cell_text_.clear();
-    const std::string_view value = trimmed(value_);
+    const std::string_view value = trimmed(raw_value);
     switch (type_) {
     case CellType::number:
         if (!value.empty()) {
@@ -151,7 +203,8 @@ void SheetCells::end_cell() {
     case CellType::shared_string:
         if (!value.empty()) {
             std::uint64_t index = 0;
-            const auto text = parse_unsigned(value, index) ? context_.strings.at(index) : std::nullopt;
+            const bool parsed = parse_small_unsigned(value, index) || parse_unsigned(value, index);
+            const auto text = parsed ? context_.strings.at(index) : std::nullopt;
             if (!text) {
                 fail_cell("共享字符串索引无效");
             }
@@ -159,8 +212,8 @@ void SheetCells::end_cell() {
             return;
         }
         break;
-    case CellType::formula_string: append_unescaped(cell_text_, value_); break;
-    case CellType::inline_string: append_unescaped(cell_text_, has_inline_ ? inline_ : value_); break;
+    case CellType::formula_string: append_unescaped(cell_text_, raw_value); break;
+    case CellType::inline_string: append_unescaped(cell_text_, has_inline_ ? inline_ : raw_value); break;
     case CellType::boolean:
         if (value == "1" || value == "true") {
             append_bool(cell_text_, true);

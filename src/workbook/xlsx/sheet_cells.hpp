@@ -38,11 +38,14 @@ public:
         charge_buffers();
     }
     void mark_inline() noexcept { has_inline_ = true; }
-    void end_cell();
+    void end_cell() { end_cell(value_); }
+    // Ends a cell whose <v> text is `value` and that has no inline string.
+    void end_cell(std::string_view value);
 
 private:
     enum class CellType : std::uint8_t { number, shared_string, formula_string, inline_string, boolean, error, date };
 
+    static bool parse_cell_type(std::string_view text, CellType& type) noexcept;
     [[noreturn]] void fail_cell(std::string cause) const;
     void add_number(std::string_view value);
     void charge_buffers();

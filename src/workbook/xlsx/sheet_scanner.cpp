@@ -465,9 +465,55 @@ private:
         return q;
     }
 
-    // A cell as spreadsheet programs write it, <c r="B2" s="1" t="s"><v>7</v></c>,
-    // in one go; whatever else follows its start tag goes the general way.
+    // A cell as spreadsheet programs write it, <c r="B2" s="1" t="s"><v>7</v></c>:
+    // the attributes r, s and t, each at most once, one space before each, double
+    // quotes, plain values. Nothing is done unless all of it matches; anything
+    // else is read the general way.
     const char* cell(const char* p, const char* e) {
+        std::array<std::string_view, 3> values{};  // r, s, t
+        const char* q = p + 2;
+        for (;;) {
+            constexpr std::ptrdiff_t shortest_attribute = 5;  // ' r="">'
+            if (e - q < shortest_attribute) {
+                return general_cell(p, e);
+            }
+            if (*q == '>') {
+                ++q;
+                break;
+            }
+            if (q[0] == '/' && q[1] == '>') {
+                cells_.begin_cell(values[0], values[2], values[1]);
+                cells_.end_cell();
+                return q + 2;
+            }
+            std::size_t index = 0;
+            switch (q[1]) {
+            case 'r': index = 0; break;
+            case 's': index = 1; break;
+            case 't': index = 2; break;
+            default: return general_cell(p, e);
+            }
+            if (q[0] != ' ' || q[2] != '=' || q[3] != '"' || values[index].data() != nullptr) {
+                return general_cell(p, e);
+            }
+            const char* value = q + 4;
+            const char* v = value;
+            while (v < e && quick_value_char(*v)) {
+                ++v;
+            }
+            if (v == e || *v != '"') {
+                return general_cell(p, e);
+            }
+            values[index] = std::string_view(value, static_cast<std::size_t>(v - value));
+            q = v + 1;
+        }
+        cells_.begin_cell(values[0], values[2], values[1]);
+        return cell_content(q, e);
+    }
+
+    static bool quick_value_char(char c) noexcept { return c != '"' && attribute_class(c) == plain; }
+
+    const char* general_cell(const char* p, const char* e) {
         StartTag tag;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as far as `count`
         tag.name = std::string_view(p + 1, 1);
         const char* q = tag_rest(p + 2, e, tag);
@@ -506,23 +552,29 @@ private:
             cells_.end_cell();
             return q;
         }
-        tags_.push_back(Tag::cell);
-        // The usual content, <v>text</v></c>, when it is all in the buffer and its text is plain.
-        if (e - q < 3 || q[0] != '<' || q[1] != 'v' || q[2] != '>') {
+        return cell_content(q, e);
+    }
+
+    // After a cell's start tag: the usual content, <v>text</v></c>, when it is all
+    // in the buffer and its text is plain; otherwise the cell stays open and its
+    // content is read the general way.
+    const char* cell_content(const char* q, const char* e) {
+        constexpr std::string_view opening = "<v>";
+        constexpr std::string_view closing = "</v></c>";
+        if (static_cast<std::size_t>(e - q) < opening.size() || std::memcmp(q, opening.data(), opening.size()) != 0) {
+            tags_.push_back(Tag::cell);
             return q;
         }
-        const char* text = q + 3;
+        const char* text = q + opening.size();
         const char* t = text;
         while (t < e && text_class(*t) == plain) {
             ++t;
         }
-        constexpr std::string_view closing = "</v></c>";
-        if (static_cast<std::size_t>(e - t) < closing.size() || std::string_view(t, closing.size()) != closing) {
+        if (static_cast<std::size_t>(e - t) < closing.size() || std::memcmp(t, closing.data(), closing.size()) != 0) {
+            tags_.push_back(Tag::cell);
             return q;
         }
-        cells_.append_value(std::string_view(text, static_cast<std::size_t>(t - text)));
-        tags_.pop_back();
-        cells_.end_cell();
+        cells_.end_cell(std::string_view(text, static_cast<std::size_t>(t - text)));
         return t + closing.size();
     }
 

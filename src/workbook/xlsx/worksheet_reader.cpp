@@ -6,11 +6,16 @@
 #include "workbook/error.hpp"
 #include "workbook/xlsx/ooxml_names.hpp"
 #include "workbook/xlsx/part_reader.hpp"
+#include "workbook/xlsx/read_ahead.hpp"
 #include "workbook/xlsx/sheet_scanner.hpp"
 
 namespace workbook::xlsx {
 
 namespace {
+
+// Fixed working memory, like the parsers' own buffers, so it is not charged to the budget.
+constexpr std::size_t read_ahead_buffer = std::size_t{256} << 10U;
+constexpr std::size_t read_ahead_buffers = 4;
 
 // The elements that matter, each only in its proper place; all others are `other`.
 enum class Tag : std::uint8_t { document, other, worksheet, sheet_data, row, cell, value, inline_string, run, text };
@@ -116,7 +121,10 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext
           MemoryBudget& budget) {
     ZipEntryReader reader = archive.open_entry(entry);
     SheetCells cells(context, table, budget);
-    return scan_worksheet([&reader](std::span<char> buffer) { return reader.read(buffer); }, cells, budget);
+    // The part inflates on a second thread while the cells are scanned on this one.
+    ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); }, read_ahead_buffer,
+                    read_ahead_buffers);
+    return scan_worksheet([&ahead](std::span<char> buffer) { return ahead.read(buffer); }, cells, budget);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// Reading a part ahead on a second thread: the bytes arrive whole and in order,
+// a failure arrives after the bytes read before it, and stopping early neither
+// blocks nor leaks the thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "workbook/xlsx/read_ahead.hpp"
+
+namespace {
+
+using workbook::xlsx::ReadAhead;
+
+std::string sample(std::size_t size) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        data[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    }
+    return data;
+}
+
+// A source that hands out at most `chunk` bytes per call, and throws at `fail_at` if set.
+ReadAhead::Read source(const std::string& data, std::size_t chunk, std::size_t& offset,
+                       std::size_t fail_at = std::string::npos) {
+    return [&data, chunk, &offset, fail_at](std::span<char> buffer) {
+        if (offset >= fail_at) {
+            throw std::runtime_error("broken entry");
+        }
+        const std::size_t count = std::min({chunk, buffer.size(), data.size() - offset, fail_at - offset});
+        std::memcpy(buffer.data(), data.data() + offset, count);
+        offset += count;
+        return count;
+    };
+}
+
+std::string drain(ReadAhead& ahead, std::size_t read_size) {
+    std::string out;
+    std::string buffer(read_size, '\0');
+    for (std::size_t count; (count = ahead.read(std::span<char>(buffer))) > 0;) {
+        out.append(buffer.data(), count);
+    }
+    return out;
+}
+
+TEST(xlsx_ReadAhead, DeliversEveryByteInOrder) {
+    const std::string data = sample(100'000);
+    for (const std::size_t chunk : {1U, 7U, 4096U, 100'000U}) {
+        for (const std::size_t read_size : {3U, 1000U, 65536U}) {
+            std::size_t offset = 0;
+            ReadAhead ahead(source(data, chunk, offset), 4096, 3);
+            EXPECT_TRUE(drain(ahead, read_size) == data) << "chunk " << chunk << ", reads of " << read_size;
+            EXPECT_EQ(ahead.read(std::span<char>(std::string(10, ' ').data(), 10)), 0U);
+        }
+    }
+}
+
+TEST(xlsx_ReadAhead, AFailureArrivesAfterTheBytesBeforeIt) {
+    const std::string data = sample(50'000);
+    std::size_t offset = 0;
+    ReadAhead ahead(source(data, 1000, offset, 20'000), 4096, 2);
+    std::string out;
+    std::string buffer(3000, '\0');
+    try {
+        for (std::size_t count; (count = ahead.read(std::span<char>(buffer))) > 0;) {
+            out.append(buffer.data(), count);
+        }
+        FAIL() << "the failure was lost";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "broken entry");
+    }
+    EXPECT_TRUE(out == data.substr(0, 20'000)) << out.size() << " bytes before the failure";
+}
+
+TEST(xlsx_ReadAhead, StoppingEarlyEndsTheThread) {
+    const std::string data = sample(1'000'000);
+    std::size_t offset = 0;
+    {
+        ReadAhead ahead(source(data, 1000, offset), 4096, 2);
+        std::string buffer(10, '\0');
+        EXPECT_EQ(ahead.read(std::span<char>(buffer)), 10U);
+    }
+    EXPECT_LT(offset, data.size());  // it stopped reading when it was no longer wanted
+}
+
+}  // namespace
