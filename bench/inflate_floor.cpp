@@ -3,12 +3,16 @@
 // say how far above that floor the converter is.
 //
 //   (default)  raw deflate data through zlib, no CRC: the bare inflate
-//   --libzip   through libzip's own reading path (inflate and CRC check), as the reader does
+//   --libzip   through libzip's own reading path (inflate and CRC check)
+//   --isal     raw deflate data through ISA-L's inflater with its CRC (when built with it)
 //
 // Prints the entries' total inflated size and the seconds taken on standard output.
 
 #include <zip.h>
 #include <zlib.h>
+#ifdef CONVERT_CSV_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -64,13 +68,49 @@ private:
     z_stream stream_{};
 };
 
-std::uint64_t inflate_entry(zip_t* archive, zip_uint64_t index, bool through_libzip, std::vector<char>& in,
+enum class Path { zlib, libzip, isal };
+
+#ifdef CONVERT_CSV_HAVE_ISAL
+std::uint64_t inflate_isal(zip_file_t* file, std::vector<char>& in, std::vector<char>& out) {
+    auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_GZIP_NO_HDR;
+    std::uint64_t produced = 0;
+    for (zip_int64_t count; (count = zip_fread(file, in.data(), in.size())) > 0;) {
+        state->next_in = reinterpret_cast<std::uint8_t*>(in.data());
+        state->avail_in = static_cast<std::uint32_t>(count);
+        while (state->avail_in > 0 && state->block_state != ISAL_BLOCK_FINISH) {
+            state->next_out = reinterpret_cast<std::uint8_t*>(out.data());
+            state->avail_out = static_cast<std::uint32_t>(out.size());
+            if (isal_inflate(state.get()) != ISAL_DECOMP_OK) {
+                throw std::runtime_error("isal_inflate failed");
+            }
+            produced += out.size() - state->avail_out;
+        }
+    }
+    while (state->block_state != ISAL_BLOCK_FINISH) {
+        state->next_out = reinterpret_cast<std::uint8_t*>(out.data());
+        state->avail_out = static_cast<std::uint32_t>(out.size());
+        if (isal_inflate(state.get()) != ISAL_DECOMP_OK) {
+            throw std::runtime_error("isal_inflate failed");
+        }
+        const std::uint64_t count = out.size() - state->avail_out;
+        if (count == 0) {
+            break;
+        }
+        produced += count;
+    }
+    return produced;
+}
+#endif
+
+std::uint64_t inflate_entry(zip_t* archive, zip_uint64_t index, Path path, std::vector<char>& in,
                             std::vector<char>& out) {
     zip_stat_t stat;
     if (zip_stat_index(archive, index, 0, &stat) != 0) {
         throw std::runtime_error("zip_stat_index");
     }
-    const bool raw = !through_libzip && stat.comp_method == ZIP_CM_DEFLATE;
+    const bool raw = path != Path::libzip && stat.comp_method == ZIP_CM_DEFLATE;
     const std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, index, raw ? ZIP_FL_COMPRESSED : 0));
     if (!file) {
         throw std::runtime_error("zip_fopen_index");
@@ -82,6 +122,11 @@ std::uint64_t inflate_entry(zip_t* archive, zip_uint64_t index, bool through_lib
         }
         return produced;
     }
+#ifdef CONVERT_CSV_HAVE_ISAL
+    if (path == Path::isal) {
+        return inflate_isal(file.get(), in, out);
+    }
+#endif
     Inflater inflater;
     for (zip_int64_t count; (count = zip_fread(file.get(), in.data(), in.size())) > 0;) {
         if (!inflater.feed(in.data(), static_cast<std::size_t>(count), out, produced)) {
@@ -94,18 +139,25 @@ std::uint64_t inflate_entry(zip_t* archive, zip_uint64_t index, bool through_lib
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool through_libzip = false;
+    Path path_kind = Path::zlib;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--libzip") {
-            through_libzip = true;
+            path_kind = Path::libzip;
+        } else if (argument == "--isal") {
+#ifdef CONVERT_CSV_HAVE_ISAL
+            path_kind = Path::isal;
+#else
+            std::fprintf(stderr, "inflate_floor: built without ISA-L\n");
+            return 2;
+#endif
         } else {
             path = argv[i];
         }
     }
     if (path == nullptr) {
-        std::fprintf(stderr, "usage: inflate_floor [--libzip] PACKAGE.xlsx\n");
+        std::fprintf(stderr, "usage: inflate_floor [--libzip | --isal] PACKAGE.xlsx\n");
         return 2;
     }
     try {
@@ -121,7 +173,7 @@ int main(int argc, char** argv) {
         std::uint64_t total = 0;
         const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
         for (zip_int64_t index = 0; index < entries; ++index) {
-            total += inflate_entry(archive.get(), static_cast<zip_uint64_t>(index), through_libzip, in, out);
+            total += inflate_entry(archive.get(), static_cast<zip_uint64_t>(index), path_kind, in, out);
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%llu bytes inflated in %.3f s\n", static_cast<unsigned long long>(total), seconds);

@@ -1,6 +1,9 @@
 #include "workbook/xlsx/zip_archive.hpp"
 
 #include <zip.h>
+#ifdef CONVERT_CSV_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -9,10 +12,35 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "workbook/error.hpp"
 
 namespace workbook::xlsx {
+
+#ifdef CONVERT_CSV_HAVE_ISAL
+// ISA-L inflates well over twice as fast as zlib, and checks the CRC as it goes.
+struct ZipEntryReader::Inflater {
+    static constexpr std::size_t input_size = std::size_t{64} << 10U;
+
+    explicit Inflater(std::uint32_t crc) : expected_crc(crc) {
+        isal_inflate_init(&state);
+        state.crc_flag = ISAL_GZIP_NO_HDR;  // the CRC-32 of zip entries
+    }
+
+    inflate_state state{};
+    std::vector<char> input = std::vector<char>(input_size);
+    std::uint32_t expected_crc;
+    bool input_ended = false;
+    bool checked = false;
+};
+#else
+struct ZipEntryReader::Inflater {};
+#endif
+
+void ZipEntryReader::InflaterDeleter::operator()(Inflater* inflater) const noexcept {
+    delete inflater;  // NOLINT(cppcoreguidelines-owning-memory): the deleter of a unique_ptr
+}
 
 namespace {
 
@@ -241,15 +269,68 @@ ZipEntryReader ZipArchive::open_entry(std::uint64_t index) const {
     constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t inflation_limit =
         stat.comp_size > most / max_inflation_ratio ? most : stat.comp_size * max_inflation_ratio;
-    zip_file* file = zip_fopen_index(archive_.get(), index, 0);
+    std::unique_ptr<ZipEntryReader::Inflater, ZipEntryReader::InflaterDeleter> inflater;
+#ifdef CONVERT_CSV_HAVE_ISAL
+    // Plain deflate data with a known CRC is inflated here; libzip handles everything else.
+    constexpr zip_uint64_t needed = ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((stat.valid & needed) == needed && stat.comp_method == ZIP_CM_DEFLATE &&
+        stat.encryption_method == ZIP_EM_NONE) {
+        inflater.reset(new ZipEntryReader::Inflater(stat.crc));  // NOLINT(cppcoreguidelines-owning-memory)
+    }
+#endif
+    zip_file* file = zip_fopen_index(archive_.get(), index, inflater ? ZIP_FL_COMPRESSED : 0);
     if (file == nullptr) {
         throw entry_error(zip_error_code_zip(zip_get_error(archive_.get())));
     }
-    return {file, stat.size, inflation_limit};
+    return {file, std::move(inflater), stat.size, inflation_limit};
 }
 
+#ifdef CONVERT_CSV_HAVE_ISAL
+std::size_t ZipEntryReader::inflate(std::span<char> buffer) {
+    Inflater& inflater = *inflater_;
+    inflate_state& state = inflater.state;
+    constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
+    state.next_out = reinterpret_cast<std::uint8_t*>(buffer.data());
+    state.avail_out = static_cast<std::uint32_t>(std::min(buffer.size(), most));
+    const std::uint32_t room = state.avail_out;
+    while (state.avail_out > 0 && state.block_state != ISAL_BLOCK_FINISH) {
+        if (state.avail_in == 0 && !inflater.input_ended) {
+            const zip_int64_t count = zip_fread(file_.get(), inflater.input.data(), inflater.input.size());
+            if (count < 0) {
+                throw entry_error(zip_error_code_zip(zip_file_get_error(file_.get())));
+            }
+            inflater.input_ended = count == 0;
+            state.next_in = reinterpret_cast<std::uint8_t*>(inflater.input.data());
+            state.avail_in = static_cast<std::uint32_t>(count);
+        }
+        const std::uint32_t before = state.avail_out;
+        if (isal_inflate(&state) != ISAL_DECOMP_OK) {
+            throw entry_error(ZIP_ER_ZLIB);
+        }
+        if (state.avail_in == 0 && inflater.input_ended && state.avail_out == before &&
+            state.block_state != ISAL_BLOCK_FINISH) {
+            throw entry_error(ZIP_ER_ZLIB);  // the deflate data ends early
+        }
+    }
+    const std::size_t count = room - state.avail_out;
+    if (state.block_state == ISAL_BLOCK_FINISH && !inflater.checked) {
+        inflater.checked = true;
+        // More than declared is read()'s to report.
+        if (state.crc != inflater.expected_crc || inflated_ + count < declared_size_) {
+            throw entry_error(state.crc != inflater.expected_crc ? ZIP_ER_CRC : ZIP_ER_INCONS);
+        }
+    }
+    return count;
+}
+#else
+std::size_t ZipEntryReader::inflate(std::span<char> /*buffer*/) {
+    return 0;
+}
+#endif
+
 std::size_t ZipEntryReader::read(std::span<char> buffer) {
-    const zip_int64_t count = zip_fread(file_.get(), buffer.data(), buffer.size());
+    const zip_int64_t count =
+        inflater_ ? static_cast<zip_int64_t>(inflate(buffer)) : zip_fread(file_.get(), buffer.data(), buffer.size());
     if (count < 0) {
         throw entry_error(zip_error_code_zip(zip_file_get_error(file_.get())));
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 struct zip;
 struct zip_file;
@@ -32,10 +33,22 @@ private:
     struct Closer {
         void operator()(zip_file* file) const noexcept;
     };
-    ZipEntryReader(zip_file* file, std::uint64_t declared_size, std::uint64_t inflation_limit)
-        : file_(file), declared_size_(declared_size), inflation_limit_(inflation_limit) {}
+    // A faster inflater over the entry's raw deflate data, in builds that have one.
+    struct Inflater;
+    struct InflaterDeleter {
+        void operator()(Inflater* inflater) const noexcept;
+    };
+    ZipEntryReader(zip_file* file, std::unique_ptr<Inflater, InflaterDeleter> inflater, std::uint64_t declared_size,
+                   std::uint64_t inflation_limit)
+        : file_(file),
+          inflater_(std::move(inflater)),
+          declared_size_(declared_size),
+          inflation_limit_(inflation_limit) {}
+
+    std::size_t inflate(std::span<char> buffer);
 
     std::unique_ptr<zip_file, Closer> file_;
+    std::unique_ptr<Inflater, InflaterDeleter> inflater_;
     std::uint64_t declared_size_;
     std::uint64_t inflation_limit_;
     std::uint64_t inflated_ = 0;
