@@ -417,4 +417,117 @@ TEST(xlsx_inflate, DamagedDataAndAWrongChecksumAreDamage) {
     EXPECT_EQ(read_error(wrong_crc), ErrorKind::damaged);
 }
 
+// ---- the shared string table ---------------------------------------------------------
+
+// The strings, or the kind of failure.
+struct StringsOutcome {
+    std::optional<std::vector<std::string>> strings;
+    std::optional<ErrorKind> error;
+    bool operator==(const StringsOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const StringsOutcome& outcome) {
+    if (outcome.error) {
+        return out << "error " << workbook::kind_name(*outcome.error);
+    }
+    for (const auto& text : *outcome.strings) {
+        out << " [" << text << "]";
+    }
+    return out;
+}
+
+StringsOutcome read_strings(const std::string& part, bool scanner_first) {
+    const std::string zip = XlsxBuilder::bare().part("xl/sharedStrings.xml", part).bytes();
+    const auto archive = workbook::xlsx::ZipArchive::open_memory(std::as_bytes(std::span(zip)));
+    workbook::MemoryBudget budget(64U << 20U);
+    try {
+        const auto strings = workbook::xlsx::SharedStrings::read(archive, *archive.find("xl/sharedStrings.xml"),
+                                                                 "xl/sharedStrings.xml", budget, scanner_first);
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < strings.size(); ++i) {
+            texts.emplace_back(*strings.at(i));
+        }
+        return {texts, std::nullopt};
+    } catch (const workbook::Error& error) {
+        return {std::nullopt, error.kind()};
+    }
+}
+
+// The scanner alone, `chunk` bytes at a time: the strings, or nothing when it left the part.
+class CollectItems final : public workbook::xlsx::StringItems {
+public:
+    void begin_item() override { items.emplace_back(); }
+    void append_text(std::string_view text) override { items.back() += text; }
+    void end_item() override {}
+    std::vector<std::string> items;
+};
+
+std::optional<std::vector<std::string>> scan_strings(const std::string& part, std::size_t chunk) {
+    workbook::MemoryBudget budget(64U << 20U);
+    CollectItems items;
+    std::size_t offset = 0;
+    const auto read = [&](std::span<char> buffer) {
+        const std::size_t count = std::min({chunk, buffer.size(), part.size() - offset});
+        std::memcpy(buffer.data(), part.data() + offset, count);
+        offset += count;
+        return count;
+    };
+    if (!workbook::xlsx::scan_shared_strings(read, items, budget)) {
+        return std::nullopt;
+    }
+    return items.items;
+}
+
+std::string sst(std::string_view items) {
+    return std::string(declaration) + "\r\n" +
+           R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="9" uniqueCount="9">)" +
+           std::string(items) + "</sst>";
+}
+
+class XlsxStringScanner : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(XlsxStringScanner, AgreesWithTheXmlParser) {
+    const DocumentCase& c = GetParam();
+    const StringsOutcome reference = read_strings(c.xml, false);
+    EXPECT_EQ(read_strings(c.xml, true), reference);
+    if (c.expect == Expect::refused) {
+        EXPECT_EQ(reference.error, ErrorKind::damaged) << reference;
+    } else {
+        EXPECT_FALSE(reference.error) << reference;
+    }
+    for (const std::size_t chunk : {1, 3, 64, 1 << 20}) {
+        const auto scanned = scan_strings(c.xml, chunk);
+        if (c.expect == Expect::scanned) {
+            ASSERT_TRUE(scanned) << "chunk " << chunk;
+            // The collector sees texts before their escapes are decoded; these cases have none.
+            EXPECT_EQ(scanned, reference.strings) << "chunk " << chunk;
+        } else {
+            EXPECT_FALSE(scanned) << "chunk " << chunk;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    xlsx_string_scanner, XlsxStringScanner,
+    testing::Values(
+        DocumentCase{"plain_items", sst("<si><t>甲乙</t></si><si><t>b, \"c\"</t></si><si><t/></si><si/>"),
+                     Expect::scanned},
+        DocumentCase{"rich_and_phonetic_runs",
+                     sst(R"(<si><r><rPr><b/></rPr><t xml:space="preserve">Hello </t></r><r><t>World</t></r></si>)"
+                         R"(<si><t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh><phoneticPr fontId="1"/></si>)"),
+                     Expect::scanned},
+        DocumentCase{"references_and_line_breaks", sst("<si><t>a&amp;b&#x4E2D;\r\nc\rd</t></si>"), Expect::scanned},
+        DocumentCase{"pretty_printed", sst("\n  <si>\n    <t>x</t>\n  </si>\n") + "\n", Expect::scanned},
+        DocumentCase{"comment_after_the_root", sst("<si><t>x</t></si>") + "<!-- end -->", Expect::left},
+        DocumentCase{"cdata_text", sst("<si><t><![CDATA[<x>]]></t></si>"), Expect::left},
+        DocumentCase{
+            "prefixed_root",
+            R"(<x:sst xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:si><x:t>a</x:t></x:si></x:sst>)",
+            Expect::left},
+        DocumentCase{"junk_after_the_root", sst("<si><t>x</t></si>") + "<si/>", Expect::refused},
+        DocumentCase{"text_after_the_root", sst("<si><t>x</t></si>") + "x", Expect::refused},
+        DocumentCase{"unclosed_item", sst("<si><t>x</t>"), Expect::refused},
+        DocumentCase{"bad_reference", sst("<si><t>&bogus;</t></si>"), Expect::refused},
+        DocumentCase{"invalid_utf8", sst("<si><t>\xFF</t></si>"), Expect::refused}));
+
 }  // namespace

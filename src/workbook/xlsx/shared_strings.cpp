@@ -1,22 +1,31 @@
 #include "workbook/xlsx/shared_strings.hpp"
 
+#include "workbook/error.hpp"
 #include "workbook/xlsx/ooxml_names.hpp"
 #include "workbook/xlsx/part_reader.hpp"
+#include "workbook/xlsx/read_ahead.hpp"
+#include "workbook/xlsx/sheet_scanner.hpp"
 #include "workbook/xlsx/text_escape.hpp"
 
 namespace workbook::xlsx {
 
 // An <si> holds its text in a <t>, or in the <t> of each rich-text run <r>; the
-// <t> inside phonetic runs (<rPh>) is a reading aid, not part of the text.
-class SharedStringsHandler final : public XmlHandler {
+// <t> inside phonetic runs (<rPh>) is a reading aid, not part of the text. The
+// fast scanner and the XML parser both hand the items over through this.
+class SharedStringsHandler final : public XmlHandler, public StringItems {
 public:
     SharedStringsHandler(SharedStrings& strings, MemoryBudget& budget) : strings_(strings), budget_(budget) {}
+    SharedStringsHandler(const SharedStringsHandler&) = delete;
+    SharedStringsHandler& operator=(const SharedStringsHandler&) = delete;
+    SharedStringsHandler(SharedStringsHandler&&) = delete;
+    SharedStringsHandler& operator=(SharedStringsHandler&&) = delete;
+    ~SharedStringsHandler() override = default;
 
     void start_element(const XmlName& name, const XmlAttributes& /*attributes*/) override {
         ++depth_;
         if (!in_item_ && depth_ == 2 && name.local == "si" && is_spreadsheet_ns(name.ns)) {
             in_item_ = true;
-            raw_.clear();
+            begin_item();
         } else if (in_item_ && is_spreadsheet_ns(name.ns)) {
             if (depth_ == 3 && name.local == "r") {
                 in_run_ = true;
@@ -34,25 +43,39 @@ public:
             in_run_ = false;
         } else if (depth_ == 2 && in_item_) {
             in_item_ = false;
-            append_item();
+            end_item();
         }
         --depth_;
     }
 
     void characters(std::string_view text) override {
         if (text_depth_ != 0) {
-            raw_.append(text);
-            charge_growth();
+            append_text(text);
         }
     }
 
-private:
-    void append_item() {
+    void begin_item() override { raw_.clear(); }
+
+    void append_text(std::string_view text) override {
+        raw_.append(text);
+        charge_growth();
+    }
+
+    void end_item() override {
         append_unescaped(strings_.arena_, raw_);
         strings_.ends_.push_back(strings_.arena_.size());
         charge_growth();
     }
 
+    // Drops what an abandoned reading collected, and its charge.
+    void reset() {
+        budget_.release(charged_);
+        charged_ = 0;
+        strings_ = SharedStrings();
+        raw_ = std::string();
+    }
+
+private:
     void charge_growth() {
         const std::size_t held =
             strings_.arena_.capacity() + strings_.ends_.capacity() * sizeof(std::size_t) + raw_.capacity();
@@ -72,11 +95,40 @@ private:
     bool in_run_ = false;
 };
 
+namespace {
+
+// Fixed working memory, like the parsers' own buffers, so it is not charged to the budget.
+constexpr std::size_t read_ahead_buffer = std::size_t{256} << 10U;
+constexpr std::size_t read_ahead_buffers = 4;
+
+bool scan(const ZipArchive& archive, std::uint64_t entry, SharedStringsHandler& handler, MemoryBudget& budget) {
+    try {
+        ZipEntryReader reader = archive.open_entry(entry);
+        ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); }, read_ahead_buffer,
+                        read_ahead_buffers);
+        return scan_shared_strings([&ahead](std::span<char> buffer) { return ahead.read(buffer); }, handler, budget);
+    } catch (const Error& error) {
+        if (error.kind() == ErrorKind::too_large) {
+            throw;
+        }
+        return false;  // a broken entry: the XML parser's reading says so, with the part's name
+    }
+}
+
+}  // namespace
+
 SharedStrings SharedStrings::read(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
-                                  MemoryBudget& budget) {
+                                  MemoryBudget& budget, bool scanner_first) {
     SharedStrings strings;
-    SharedStringsHandler handler(strings, budget);
-    parse_part(archive, entry, part_name, handler);
+    if (scanner_first) {
+        SharedStringsHandler handler(strings, budget);
+        if (scan(archive, entry, handler, budget)) {
+            return strings;
+        }
+        handler.reset();
+    }
+    SharedStringsHandler reference(strings, budget);
+    parse_part(archive, entry, part_name, reference);
     return strings;
 }
 

@@ -18,8 +18,10 @@ namespace workbook::xlsx {
 class SharedStrings {
 public:
     SharedStrings() = default;
+    // With `scanner_first`, the fast scanner reads the part and the XML parser
+    // only what the scanner leaves; without it the XML parser reads it alone.
     static SharedStrings read(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
-                              MemoryBudget& budget);
+                              MemoryBudget& budget, bool scanner_first = true);
 
     std::size_t size() const noexcept { return ends_.size(); }
     std::optional<std::string_view> at(std::uint64_t index) const noexcept {

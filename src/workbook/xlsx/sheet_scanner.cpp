@@ -29,7 +29,7 @@ constexpr std::size_t max_buffer = std::size_t{16} << 20U;
 constexpr std::size_t max_depth = 1000;
 constexpr std::size_t max_attributes = 16;
 
-enum class Tag : std::uint8_t { other, worksheet, sheet_data, row, cell, value, inline_string, run, text };
+enum class Tag : std::uint8_t { other, worksheet, sheet_data, row, cell, value, inline_string, run, text, sst, item };
 
 // Byte classes of character data and attribute values.
 enum Class : std::uint8_t {
@@ -210,8 +210,10 @@ struct StartTag {
 
 class Scanner {
 public:
-    Scanner(const std::function<std::size_t(std::span<char>)>& read, SheetCells& cells, MemoryBudget& budget)
-        : read_(read), cells_(cells), budget_(budget) {
+    // A worksheet's cells go to `cells`, a shared string table's items to `items`; the other is null.
+    Scanner(const std::function<std::size_t(std::span<char>)>& read, SheetCells* cells, StringItems* items,
+            MemoryBudget& budget)
+        : read_(read), cells_(cells), items_(items), budget_(budget) {
         grow(initial_buffer);
         tags_.reserve(32);
     }
@@ -482,8 +484,8 @@ private:
                 break;
             }
             if (q[0] == '/' && q[1] == '>') {
-                cells_.begin_cell(values[0], values[2], values[1]);
-                cells_.end_cell();
+                cells_->begin_cell(values[0], values[2], values[1]);
+                cells_->end_cell();
                 return q + 2;
             }
             std::size_t index = 0;
@@ -507,7 +509,7 @@ private:
             values[index] = std::string_view(value, static_cast<std::size_t>(v - value));
             q = v + 1;
         }
-        cells_.begin_cell(values[0], values[2], values[1]);
+        cells_->begin_cell(values[0], values[2], values[1]);
         return cell_content(q, e);
     }
 
@@ -545,11 +547,11 @@ private:
                 unhandled();
             }
         }
-        cells_.begin_cell(reference != nullptr ? value_of(*reference, scratch_[0]) : std::string_view(),
-                          type != nullptr ? value_of(*type, scratch_[1]) : std::string_view(),
-                          style != nullptr ? value_of(*style, scratch_[2]) : std::string_view());
+        cells_->begin_cell(reference != nullptr ? value_of(*reference, scratch_[0]) : std::string_view(),
+                           type != nullptr ? value_of(*type, scratch_[1]) : std::string_view(),
+                           style != nullptr ? value_of(*style, scratch_[2]) : std::string_view());
         if (tag.empty) {
-            cells_.end_cell();
+            cells_->end_cell();
             return q;
         }
         return cell_content(q, e);
@@ -574,7 +576,7 @@ private:
             tags_.push_back(Tag::cell);
             return q;
         }
-        cells_.end_cell(std::string_view(text, static_cast<std::size_t>(t - text)));
+        cells_->end_cell(std::string_view(text, static_cast<std::size_t>(t - text)));
         return t + closing.size();
     }
 
@@ -738,12 +740,18 @@ private:
             }
             return name == "r" ? Tag::run : Tag::other;
         case Tag::run: return name == "t" ? Tag::text : Tag::other;
+        case Tag::sst: return name == "si" ? Tag::item : Tag::other;
+        case Tag::item:
+            if (name == "t") {
+                return Tag::text;
+            }
+            return name == "r" ? Tag::run : Tag::other;  // rPh and phoneticPr stay out of the text
         default: return Tag::other;
         }
     }
 
     void root(const StartTag& tag) {
-        if (tag.name != "worksheet" || root_closed_) {
+        if (tag.name != (items_ != nullptr ? "sst" : "worksheet") || root_closed_) {
             unhandled();
         }
         bool in_namespace = false;
@@ -784,7 +792,7 @@ private:
         Tag kind = Tag::other;
         if (tags_.empty()) {
             root(tag);
-            kind = Tag::worksheet;
+            kind = items_ != nullptr ? Tag::sst : Tag::worksheet;
         } else {
             const Tag parent = tags_.back();
             if (parent == Tag::value || parent == Tag::text) {
@@ -807,9 +815,9 @@ private:
             const Attribute* number = find(tag, "r");
             if (number != nullptr) {
                 const std::string_view text = value_of(*number, scratch_[0]);
-                cells_.begin_row(&text);
+                cells_->begin_row(&text);
             } else {
-                cells_.begin_row(nullptr);
+                cells_->begin_row(nullptr);
             }
             break;
         }
@@ -817,12 +825,13 @@ private:
             const Attribute* reference = find(tag, "r");
             const Attribute* type = find(tag, "t");
             const Attribute* style = find(tag, "s");
-            cells_.begin_cell(reference != nullptr ? value_of(*reference, scratch_[0]) : std::string_view(),
-                              type != nullptr ? value_of(*type, scratch_[1]) : std::string_view(),
-                              style != nullptr ? value_of(*style, scratch_[2]) : std::string_view());
+            cells_->begin_cell(reference != nullptr ? value_of(*reference, scratch_[0]) : std::string_view(),
+                               type != nullptr ? value_of(*type, scratch_[1]) : std::string_view(),
+                               style != nullptr ? value_of(*style, scratch_[2]) : std::string_view());
             break;
         }
-        case Tag::inline_string: cells_.mark_inline(); break;
+        case Tag::inline_string: cells_->mark_inline(); break;
+        case Tag::item: items_->begin_item(); break;
         default: break;
         }
         if (tag.empty) {
@@ -875,15 +884,19 @@ private:
         case Tag::inline_string: return "is";
         case Tag::run: return "r";
         case Tag::text: return "t";
+        case Tag::sst: return "sst";
+        case Tag::item: return "si";
         default: return {};
         }
     }
 
     void close(Tag kind) {
         switch (kind) {
-        case Tag::cell: cells_.end_cell(); break;
+        case Tag::cell: cells_->end_cell(); break;
         case Tag::sheet_data: done_ = true; break;  // what follows the cells holds no values
-        case Tag::worksheet: root_closed_ = true; break;
+        case Tag::item: items_->end_item(); break;
+        case Tag::worksheet:
+        case Tag::sst: root_closed_ = true; break;
         default: break;
         }
     }
@@ -903,9 +916,13 @@ private:
         const Tag kind = tags_.back();
         const auto put = [&](std::string_view text) {
             if (kind == Tag::value) {
-                cells_.append_value(text);
+                cells_->append_value(text);
             } else if (kind == Tag::text) {
-                cells_.append_inline(text);
+                if (items_ != nullptr) {
+                    items_->append_text(text);
+                } else {
+                    cells_->append_inline(text);
+                }
             }
         };
         const char* run = p;
@@ -957,7 +974,8 @@ private:
     }
 
     const std::function<std::size_t(std::span<char>)>& read_;
-    SheetCells& cells_;
+    SheetCells* cells_;
+    StringItems* items_;
     MemoryBudget& budget_;
 
     std::vector<char> buffer_;
@@ -980,7 +998,7 @@ private:
 
 bool scan_worksheet(const std::function<std::size_t(std::span<char>)>& read, SheetCells& cells, MemoryBudget& budget) {
     try {
-        Scanner scanner(read, cells, budget);
+        Scanner scanner(read, &cells, nullptr, budget);
         scanner.run();
         return true;
     } catch (const Unhandled&) {
@@ -990,6 +1008,17 @@ bool scan_worksheet(const std::function<std::size_t(std::span<char>)>& read, She
             return false;  // the XML parser reads the part again and reports it with its position
         }
         throw;
+    }
+}
+
+bool scan_shared_strings(const std::function<std::size_t(std::span<char>)>& read, StringItems& items,
+                         MemoryBudget& budget) {
+    try {
+        Scanner scanner(read, nullptr, &items, budget);
+        scanner.run();
+        return true;
+    } catch (const Unhandled&) {
+        return false;
     }
 }
 

@@ -1,5 +1,5 @@
-// A fast reader for the cells of a worksheet part, for the XML that spreadsheet
-// programs write. It is as strict as the XML parser about what it reads (tags
+// A fast reader for the cells of a worksheet part and for the shared string
+// table, for the XML that spreadsheet programs write. It is as strict as the XML parser about what it reads (tags
 // balanced, attributes quoted and unique, references valid, UTF-8 valid), and
 // stops at anything it does not handle itself or finds wrong: a DOCTYPE, a
 // comment, CDATA, a processing instruction, an unusual namespace declaration, a
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "workbook/memory_budget.hpp"
 #include "workbook/xlsx/sheet_cells.hpp"
@@ -20,5 +21,25 @@ namespace workbook::xlsx {
 // to the end of its sheetData. True when the cells were read; false when the
 // scanner stopped and the part must be read again from its start.
 bool scan_worksheet(const std::function<std::size_t(std::span<char>)>& read, SheetCells& cells, MemoryBudget& budget);
+
+// Receives the items of a shared string table: each item's texts as they stand
+// in the part (references replaced, escapes not yet decoded).
+class StringItems {
+public:
+    StringItems() = default;
+    StringItems(const StringItems&) = delete;
+    StringItems& operator=(const StringItems&) = delete;
+    StringItems(StringItems&&) = delete;
+    StringItems& operator=(StringItems&&) = delete;
+    virtual ~StringItems() = default;
+
+    virtual void begin_item() = 0;
+    virtual void append_text(std::string_view text) = 0;
+    virtual void end_item() = 0;
+};
+
+// The same for a shared string table part, read to its end.
+bool scan_shared_strings(const std::function<std::size_t(std::span<char>)>& read, StringItems& items,
+                         MemoryBudget& budget);
 
 }  // namespace workbook::xlsx
