@@ -1,39 +1,30 @@
 #include "csv/csv_format.hpp"
 
-#include <cstring>
+#include <array>
+#include <cstdint>
 
 namespace csv {
 
 namespace {
 
-constexpr std::uint64_t ones = 0x0101010101010101ULL;
-constexpr std::uint64_t highs = 0x8080808080808080ULL;
-
-// Not zero when one of the eight bytes of `word` is `byte`.
-constexpr std::uint64_t has_byte(std::uint64_t word, unsigned char byte) noexcept {
-    const std::uint64_t x = word ^ (ones * byte);
-    return (x - ones) & ~x & highs;
+constexpr std::array<std::uint8_t, 256> make_specials() {
+    std::array<std::uint8_t, 256> table{};
+    table[static_cast<unsigned char>(',')] = 1;
+    table[static_cast<unsigned char>('"')] = 1;
+    table[static_cast<unsigned char>('\r')] = 1;
+    table[static_cast<unsigned char>('\n')] = 1;
+    return table;
 }
 
-bool is_special(char c) noexcept {
-    return c == ',' || c == '"' || c == '\r' || c == '\n';
-}
+constexpr std::array<std::uint8_t, 256> specials = make_specials();
 
 }  // namespace
 
 bool needs_quotes(std::string_view field) noexcept {
-    // Eight bytes at a time: the fields are many and most need no quotes.
-    const char* p = field.data();
-    const char* end = p + field.size();
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        if ((has_byte(word, ',') | has_byte(word, '"') | has_byte(word, '\r') | has_byte(word, '\n')) != 0) {
-            return true;
-        }
-    }
-    for (; p < end; ++p) {
-        if (is_special(*p)) {
+    // One table look-up per byte; a loop that may leave early is not vectorised
+    // into something slower than itself.
+    for (const char c : field) {
+        if (specials[static_cast<unsigned char>(c)] != 0) {
             return true;
         }
     }
