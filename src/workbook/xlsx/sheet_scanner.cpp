@@ -72,11 +72,41 @@ Class attribute_class(char c) noexcept {
 bool is_space(char c) noexcept {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
 }
+// ASCII name characters: 1 for those that may start a name, 2 for the others.
+constexpr std::array<std::uint8_t, 256> make_name_classes() {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 'a'; c <= 'z'; ++c) {
+        table[c] = 1;
+    }
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        table[c] = 1;
+    }
+    table['_'] = 1;
+    table[':'] = 1;
+    for (int c = '0'; c <= '9'; ++c) {
+        table[c] = 2;
+    }
+    table['-'] = 2;
+    table['.'] = 2;
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> name_classes = make_name_classes();
+
 bool is_name_start(char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    return name_classes[static_cast<unsigned char>(c)] == 1;
 }
 bool is_name_char(char c) noexcept {
-    return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return name_classes[static_cast<unsigned char>(c)] != 0;
+}
+
+std::size_t find_colon(std::string_view name) noexcept {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == ':') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
 }
 
 bool is_xml_char(char32_t c) noexcept {
@@ -87,7 +117,19 @@ bool is_xml_char(char32_t c) noexcept {
 // One UTF-8 sequence at `p`, whose lead byte is not ASCII: the byte after it, or
 // nullptr when the data ends inside it. Overlong forms, surrogates, U+FFFE,
 // U+FFFF and values past U+10FFFF are refused, as the XML parser refuses them.
-const char* skip_utf8(const char* p, const char* end) {
+const char* skip_utf8_slow(const char* p, const char* end);
+
+inline const char* skip_utf8(const char* p, const char* end) {
+    // Most of them: three bytes, E1..EC and two continuation bytes (CJK among them).
+    const auto lead = static_cast<unsigned char>(*p);
+    if (lead >= 0xE1 && lead <= 0xEC && end - p >= 3 && (static_cast<unsigned char>(p[1]) & 0xC0U) == 0x80U &&
+        (static_cast<unsigned char>(p[2]) & 0xC0U) == 0x80U) {
+        return p + 3;
+    }
+    return skip_utf8_slow(p, end);
+}
+
+const char* skip_utf8_slow(const char* p, const char* end) {
     const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
     const auto continuation = [&](std::ptrdiff_t i) { return (byte(i) & 0xC0U) == 0x80U; };
     const unsigned lead = byte(0);
@@ -424,13 +466,13 @@ private:
 
     // A prefixed name must use a prefix declared on the root; "xml" only for attributes.
     void check_prefix(std::string_view name, bool attribute) const {
-        const std::size_t colon = name.find(':');
+        const std::size_t colon = find_colon(name);
         if (colon == std::string_view::npos) {
             return;
         }
         const std::string_view prefix = name.substr(0, colon);
         const std::string_view local = name.substr(colon + 1);
-        if (prefix.empty() || local.empty() || local.find(':') != std::string_view::npos) {
+        if (prefix.empty() || local.empty() || find_colon(local) != std::string_view::npos) {
             unhandled();
         }
         if (attribute && prefix == "xml") {
@@ -452,6 +494,11 @@ private:
     const char* start_tag(const char* p, const char* e) {
         if (!tags_.empty() && tags_.back() == Tag::row && is_cell_tag(p, e)) {
             return cell(p, e);
+        }
+        if (!tags_.empty() && tags_.back() == Tag::sst) {
+            if (const char* next = quick_item(p, e)) {
+                return next;
+            }
         }
         StartTag tag;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as far as `count`
         const char* q = scan_name(p + 1, e);
@@ -578,6 +625,47 @@ private:
         }
         cells_->end_cell(std::string_view(text, static_cast<std::size_t>(t - text)));
         return t + closing.size();
+    }
+
+    // A shared string as spreadsheet programs write most of them,
+    // <si><t>text</t></si>, its text plain, all in the buffer: the item's end, or
+    // nullptr for anything else, which is read the general way.
+    const char* quick_item(const char* p, const char* e) {
+        constexpr std::string_view start = "<si><t>";
+        constexpr std::string_view start_preserved = "<si><t xml:space=\"preserve\">";
+        constexpr std::string_view closing = "</t></si>";
+        const auto starts = [e](const char* at, std::string_view text) {
+            return static_cast<std::size_t>(e - at) >= text.size() && std::memcmp(at, text.data(), text.size()) == 0;
+        };
+        const char* q = nullptr;
+        if (starts(p, start)) {
+            q = p + start.size();
+        } else if (starts(p, start_preserved)) {
+            q = p + start_preserved.size();
+        } else {
+            return nullptr;
+        }
+        const char* text = q;
+        while (q < e) {
+            const Class kind = text_class(*q);
+            if (kind == plain) {
+                ++q;
+            } else if (kind == multibyte) {
+                q = skip_utf8(q, e);
+                if (q == nullptr) {
+                    return nullptr;
+                }
+            } else {
+                break;
+            }
+        }
+        if (!starts(q, closing)) {
+            return nullptr;
+        }
+        items_->begin_item();
+        items_->append_text(std::string_view(text, static_cast<std::size_t>(q - text)));
+        items_->end_item();
+        return q + closing.size();
     }
 
     // A start tag's attributes and its end, from just after its name.
