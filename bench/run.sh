@@ -24,7 +24,8 @@ bash "$root/bench/setup.sh"
 echo "== building (Release) in $build" >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONVERT_CSV_BENCH=ON >/dev/null
 targets=(convert_csv_cli inflate_floor)
-if cmake --build "$build" --target help | grep -q '^gui_stall:'; then
+# The window's benchmark needs the window program's library (Qt).
+if grep -q '^build gui_stall' "$build/build.ninja" 2>/dev/null; then
   targets+=(gui_stall)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
@@ -130,7 +131,14 @@ rm -rf "$profile"
 gui_line=""
 if [[ -x "$build/gui_stall" && $quick -eq 0 ]]; then
   echo "== GUI thread during a conversion of rows_1m.xlsx" >&2
-  gui_line=$(QT_QPA_PLATFORM=offscreen "$build/gui_stall" "$data/rows_1m.xlsx" 2>/dev/null | tail -1 || true)
+  gui_log=$(mktemp)
+  if QT_QPA_PLATFORM=offscreen "$build/gui_stall" "$data/rows_1m.xlsx" >"$gui_log" 2>"$gui_log.err"; then
+    gui_line=$(tail -n 1 "$gui_log")
+  else
+    echo "   gui_stall failed:" >&2
+    tail -n 5 "$gui_log.err" >&2
+  fi
+  rm -f "$gui_log" "$gui_log.err"
 fi
 
 # ---- the table --------------------------------------------------------------------
