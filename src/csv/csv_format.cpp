@@ -56,7 +56,11 @@ void append_record(std::string& out, std::span<const workbook::CellRef> cells, s
     for (const auto& cell : cells) {
         out.append(cell.column - commas, ',');
         commas = cell.column;
-        append_field(out, cell.text);
+        if (cell.plain) {
+            out.append(cell.text);
+        } else {
+            append_field(out, cell.text);
+        }
     }
     if (commas + 1 < column_count) {
         out.append(column_count - 1 - commas, ',');

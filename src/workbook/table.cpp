@@ -64,10 +64,15 @@ char* put_varint(char* out, std::uint64_t value) {
     return out;
 }
 
-// Appends one cell in the arena's layout: column, length, text.
-void append_cell(std::string& arena, std::uint32_t column, std::string_view text) {
+// The length of a text and whether it is plain, in one number.
+constexpr std::uint64_t length_word(std::string_view text, bool plain) {
+    return (std::uint64_t{text.size()} << 1U) | (plain ? 1U : 0U);
+}
+
+// Appends one cell in the arena's layout: column, length word, text.
+void append_cell(std::string& arena, std::uint32_t column, std::string_view text, bool plain) {
     std::array<char, 2 * 10> head{};
-    char* end = put_varint(put_varint(head.data(), column), text.size());
+    char* end = put_varint(put_varint(head.data(), column), length_word(text, plain));
     arena.append(head.data(), static_cast<std::size_t>(end - head.data()));
     arena.append(text);
 }
@@ -81,8 +86,9 @@ void Table::decode_row(const RowEntry& entry, std::vector<CellRef>& out) const {
     const char* p = blocks_[entry.block].data() + entry.offset;
     for (std::uint32_t i = 0; i < entry.cell_count; ++i) {
         const auto column = static_cast<std::uint32_t>(read_varint(p));
-        const auto length = static_cast<std::size_t>(read_varint(p));
-        out.push_back(CellRef{column, std::string_view(p, length)});
+        const std::uint64_t word = read_varint(p);
+        const auto length = static_cast<std::size_t>(word >> 1U);
+        out.push_back(CellRef{column, std::string_view(p, length), (word & 1U) != 0});
         p += length;
     }
 }
@@ -193,7 +199,16 @@ void TableBuilder::reserve_one(std::vector<T>& items) {
     items.reserve(grown);
 }
 
-void TableBuilder::add_cell(std::uint32_t row, std::uint32_t column, std::string_view text) {
+bool is_plain_text(std::string_view text) noexcept {
+    for (const char c : text) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TableBuilder::add_cell(std::uint32_t row, std::uint32_t column, std::string_view text, bool plain) {
     if (row >= max_rows || column >= max_columns) {
         throw Error(ErrorKind::damaged, "单元格位置超出工作表的范围");
     }
@@ -209,7 +224,7 @@ void TableBuilder::add_cell(std::uint32_t row, std::uint32_t column, std::string
             rows_.push_back(Table::RowEntry{row, 0, static_cast<std::uint32_t>(blocks_.size() - 1),
                                             static_cast<std::uint32_t>(blocks_.back().size())});
         }
-        append_cell(blocks_.back(), column, text);
+        append_cell(blocks_.back(), column, text, plain);
         ++rows_.back().cell_count;
         max_column_ = std::max(max_column_, column);
         last_position_ = position;
@@ -220,7 +235,7 @@ void TableBuilder::add_cell(std::uint32_t row, std::uint32_t column, std::string
     reserve_one(log_index_);
     reserve_text(log_, max_varint_bytes + text.size());
     log_index_.push_back(LogEntry{position, log_.size()});
-    append_varint(log_, text.size());
+    append_varint(log_, length_word(text, plain));
     log_.append(text);
 }
 
@@ -261,7 +276,8 @@ void TableBuilder::merge_log() {
     std::vector<std::string> merged;
     std::vector<Table::RowEntry> merged_rows;
     std::uint32_t merged_max_column = 0;
-    auto put = [&](std::uint64_t position, std::string_view text) {
+    auto put = [&](std::uint64_t position, const CellRef& cell) {
+        const std::string_view text = cell.text;
         if (text.empty()) {
             return;
         }
@@ -273,14 +289,15 @@ void TableBuilder::merge_log() {
             merged_rows.push_back(Table::RowEntry{row, 0, static_cast<std::uint32_t>(merged.size() - 1),
                                                   static_cast<std::uint32_t>(merged.back().size())});
         }
-        append_cell(merged.back(), column_of(position), text);
+        append_cell(merged.back(), column_of(position), text, cell.plain);
         ++merged_rows.back().cell_count;
         merged_max_column = std::max(merged_max_column, column_of(position));
     };
-    auto log_text = [&](const LogEntry& entry) {
+    auto log_cell = [&](const LogEntry& entry) {
         const char* p = log_.data() + entry.offset;
-        const auto length = static_cast<std::size_t>(read_varint(p));
-        return std::string_view(p, length);
+        const std::uint64_t word = read_varint(p);
+        return CellRef{column_of(entry.position), std::string_view(p, static_cast<std::size_t>(word >> 1U)),
+                       (word & 1U) != 0};
     };
 
     Table ordered;
@@ -313,7 +330,7 @@ void TableBuilder::merge_log() {
         const std::uint64_t ordered_position = have_ordered ? position_of(row_it->row, cells[cell_index].column)
                                                             : std::numeric_limits<std::uint64_t>::max();
         if (!have_log || ordered_position < log_it->position) {
-            put(ordered_position, cells[cell_index].text);
+            put(ordered_position, cells[cell_index]);
             ++cell_index;
             continue;
         }
@@ -321,7 +338,7 @@ void TableBuilder::merge_log() {
         while (std::next(log_it) != log_index_.end() && std::next(log_it)->position == position) {
             ++log_it;
         }
-        put(position, log_text(*log_it));
+        put(position, log_cell(*log_it));
         ++log_it;
         if (ordered_position == position) {
             ++cell_index;  // overwritten by the log

@@ -88,6 +88,8 @@ public:
               workbook::xlsx::CellStyles::read(archive_, *archive_.find("xl/styles.xml"), "xl/styles.xml", budget_)) {}
 
     workbook::xlsx::WorksheetContext context() const { return {strings_, styles_, false}; }
+    const workbook::xlsx::ZipArchive& archive() const { return archive_; }
+    std::uint64_t sheet_entry() const { return *archive_.find("xl/worksheets/sheet1.xml"); }
 
     // Reads the worksheet as the reader does, or with the XML parser alone.
     Outcome read(SheetParser parser, std::optional<SheetParser>* used = nullptr) {
@@ -529,5 +531,46 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"unclosed_item", sst("<si><t>x</t>"), Expect::refused},
         DocumentCase{"bad_reference", sst("<si><t>&bogus;</t></si>"), Expect::refused},
         DocumentCase{"invalid_utf8", sst("<si><t>\xFF</t></si>"), Expect::refused}));
+
+// ---- cells known to be plain -----------------------------------------------------------
+
+// Numbers, dates and booleans are marked plain where they are read, shared strings
+// once for all their cells, so that the CSV writer need not look at them again;
+// a text that must be quoted is never marked. The marks survive cells out of order.
+TEST(xlsx_plain_cells, NumbersDatesAndPlainStringsAreMarked) {
+    const std::string rows_xml =
+        R"(<row r="2"><c r="A2"><v>1.5</v></c><c r="B2" s="1"><v>45000</v></c><c r="C2" t="b"><v>1</v></c>)"
+        R"(<c r="D2" t="s"><v>0</v></c><c r="E2" t="s"><v>1</v></c><c r="F2" t="str"><v>x</v></c>)"
+        R"(<c r="G2"><v>0.30000000000000004</v></c></row>)"
+        R"(<row r="1"><c r="A1" t="d"><v>2023-03-15</v></c><c r="B1" t="inlineStr"><is><t>a,b</t></is></c></row>)";
+    for (const bool scanner_first : {true, false}) {
+        Package package(rows(rows_xml));
+        workbook::MemoryBudget budget(64U << 20U);
+        workbook::TableBuilder builder(budget);
+        workbook::xlsx::read_worksheet(package.archive(), package.sheet_entry(), "xl/worksheets/sheet1.xml",
+                                       package.context(), builder, budget,
+                                       scanner_first ? SheetParser::scanner_first : SheetParser::xml_parser);
+        const workbook::Table table = std::move(builder).finish();
+        std::vector<std::pair<std::string, bool>> marks;
+        table.for_each_row([&marks](std::uint32_t, std::span<const workbook::CellRef> cells) {
+            for (const workbook::CellRef& cell : cells) {
+                marks.emplace_back(std::string(cell.text), cell.plain);
+            }
+        });
+        const std::vector<std::pair<std::string, bool>> expected = {
+            {"2023-03-15 00:00:00", true}, {"a,b", false}, {"1.5", true},
+            {"2023-03-15", true},          {"TRUE", true}, {"甲", true},
+            {"b, \"c\"", false},           {"x", false},   {"0.30000000000000004", true}};
+        EXPECT_EQ(marks, expected) << (scanner_first ? "scanner" : "XML parser");
+    }
+}
+
+TEST(xlsx_plain_cells, PlainTextIsWhatNeedsNoQuotes) {
+    EXPECT_TRUE(workbook::is_plain_text("12.5 abc 中文"));
+    EXPECT_TRUE(workbook::is_plain_text(""));
+    for (const std::string_view text : {"a,b", "say \"hi\"", "line\nbreak", "cr\r"}) {
+        EXPECT_FALSE(workbook::is_plain_text(text)) << text;
+    }
+}
 
 }  // namespace

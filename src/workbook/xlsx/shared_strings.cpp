@@ -62,8 +62,10 @@ public:
     }
 
     void end_item() override {
+        const std::size_t begin = strings_.arena_.size();
         append_unescaped(strings_.arena_, raw_);
         strings_.ends_.push_back(strings_.arena_.size());
+        strings_.plain_.push_back(is_plain_text(std::string_view(strings_.arena_).substr(begin)));
         charge_growth();
     }
 
@@ -77,8 +79,8 @@ public:
 
 private:
     void charge_growth() {
-        const std::size_t held =
-            strings_.arena_.capacity() + strings_.ends_.capacity() * sizeof(std::size_t) + raw_.capacity();
+        const std::size_t held = strings_.arena_.capacity() + strings_.ends_.capacity() * sizeof(std::size_t) +
+                                 strings_.plain_.capacity() / 8 + raw_.capacity();
         if (held > charged_) {
             budget_.charge(held - charged_);
             charged_ = held;

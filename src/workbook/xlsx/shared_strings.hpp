@@ -31,12 +31,15 @@ public:
         const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
         return std::string_view(arena_).substr(begin, ends_[index] - begin);
     }
+    // Whether the string at a valid index is plain (workbook::is_plain_text), found once for all its cells.
+    bool plain(std::uint64_t index) const noexcept { return plain_[index]; }
 
 private:
     friend class SharedStringsHandler;
 
     std::string arena_;
     std::vector<std::size_t> ends_;  // where each string ends in the arena
+    std::vector<bool> plain_;
 };
 
 }  // namespace workbook::xlsx

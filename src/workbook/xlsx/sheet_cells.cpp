@@ -179,7 +179,7 @@ void SheetCells::add_number(std::string_view value) {
     const FormatClass format = context_.styles.format_of(style_);
     // Most numbers are stored just as they are written out: copy those.
     if (format == FormatClass::general && is_shortest_number_text(value)) {
-        table_.add_cell(cell_row_, cell_column_, value);
+        table_.add_cell(cell_row_, cell_column_, value, true);
         return;
     }
     double number = 0;
@@ -187,11 +187,12 @@ void SheetCells::add_number(std::string_view value) {
         fail_cell("数值无效");
     }
     append_serial(cell_text_, number, format, context_.date1904);
-    table_.add_cell(cell_row_, cell_column_, cell_text_);
+    table_.add_cell(cell_row_, cell_column_, cell_text_, true);
 }
 
 void SheetCells::end_cell(std::string_view raw_value) {
     cell_text_.clear();
+    bool plain = false;  // rendered here as a boolean or a date: no comma, quote or line break
     const std::string_view value = trimmed(raw_value);
     switch (type_) {
     case CellType::number:
@@ -208,13 +209,14 @@ void SheetCells::end_cell(std::string_view raw_value) {
             if (!text) {
                 fail_cell("共享字符串索引无效");
             }
-            table_.add_cell(cell_row_, cell_column_, *text);
+            table_.add_cell(cell_row_, cell_column_, *text, context_.strings.plain(index));
             return;
         }
         break;
     case CellType::formula_string: append_unescaped(cell_text_, raw_value); break;
     case CellType::inline_string: append_unescaped(cell_text_, has_inline_ ? inline_ : raw_value); break;
     case CellType::boolean:
+        plain = true;
         if (value == "1" || value == "true") {
             append_bool(cell_text_, true);
         } else if (value == "0" || value == "false") {
@@ -225,12 +227,13 @@ void SheetCells::end_cell(std::string_view raw_value) {
         break;
     case CellType::error: cell_text_.append(value); break;
     case CellType::date:
+        plain = true;
         if (!value.empty() && !append_iso8601(cell_text_, value, context_.styles.format_of(style_))) {
             fail_cell("日期值无效");
         }
         break;
     }
-    table_.add_cell(cell_row_, cell_column_, cell_text_);
+    table_.add_cell(cell_row_, cell_column_, cell_text_, plain);
 }
 
 // The cell buffers are reused, so only a cell larger than any before grows them.
