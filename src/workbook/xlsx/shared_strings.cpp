@@ -1,5 +1,7 @@
 #include "workbook/xlsx/shared_strings.hpp"
 
+#include <algorithm>
+
 #include "workbook/error.hpp"
 #include "workbook/xlsx/ooxml_names.hpp"
 #include "workbook/xlsx/part_reader.hpp"
@@ -62,10 +64,15 @@ public:
     }
 
     void end_item() override {
-        const std::size_t begin = strings_.arena_.size();
-        append_unescaped(strings_.arena_, raw_);
-        strings_.ends_.push_back(strings_.arena_.size());
-        strings_.plain_.push_back(is_plain_text(std::string_view(strings_.arena_).substr(begin)));
+        decoded_.clear();
+        append_unescaped(decoded_, raw_);
+        std::vector<std::string>& blocks = strings_.blocks_;
+        if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < decoded_.size()) {
+            new_block(decoded_.size());
+        }
+        blocks.back().append(decoded_);
+        strings_.ends_.push_back((std::uint64_t{blocks.size() - 1} << 32U) | blocks.back().size());
+        strings_.plain_.push_back(is_plain_text(decoded_));
         charge_growth();
     }
 
@@ -73,14 +80,35 @@ public:
     void reset() {
         budget_.release(charged_);
         charged_ = 0;
+        block_bytes_ = 0;
         strings_ = SharedStrings();
         raw_ = std::string();
+        decoded_ = std::string();
     }
 
 private:
+    // Blocks start small and double the table up to this size each; a longer string gets a block of its own size.
+    static constexpr std::size_t first_block_size = 256;
+    static constexpr std::size_t max_block_size = std::size_t{4} << 20U;
+    static constexpr std::size_t max_block_offset = 0xFFFFFFFFU;
+
+    void new_block(std::size_t needed) {
+        if (needed > max_block_offset) {
+            throw Error(ErrorKind::too_large, "共享字符串过长");
+        }
+        const std::size_t size = std::max(needed, std::clamp(block_bytes_, first_block_size, max_block_size));
+        budget_.charge(size);  // before it is allocated; charge_growth counts it from now on
+        charged_ += size;
+        std::string block;
+        block.reserve(size);
+        block_bytes_ += block.capacity();
+        strings_.blocks_.push_back(std::move(block));
+    }
+
     void charge_growth() {
-        const std::size_t held = strings_.arena_.capacity() + strings_.ends_.capacity() * sizeof(std::size_t) +
-                                 strings_.plain_.capacity() / 8 + raw_.capacity();
+        const std::size_t held = block_bytes_ + strings_.blocks_.capacity() * sizeof(std::string) +
+                                 strings_.ends_.capacity() * sizeof(std::uint64_t) + strings_.plain_.capacity() / 8 +
+                                 raw_.capacity() + decoded_.capacity();
         if (held > charged_) {
             budget_.charge(held - charged_);
             charged_ = held;
@@ -89,8 +117,10 @@ private:
 
     SharedStrings& strings_;
     MemoryBudget& budget_;
-    std::string raw_;  // the current item's text before its escapes are decoded
+    std::string raw_;      // the current item's text before its escapes are decoded
+    std::string decoded_;  // and after
     std::size_t charged_ = 0;
+    std::size_t block_bytes_ = 0;
     int depth_ = 0;
     int text_depth_ = 0;  // of the <t> whose text counts, 0 outside
     bool in_item_ = false;

@@ -1,5 +1,5 @@
 // The shared string table: every string of the workbook once, referenced by
-// index from cells of type "s". Kept decoded in one arena; what it holds is
+// index from cells of type "s". Kept decoded in blocks; what it holds is
 // charged to the memory budget as it grows, whatever counts the part claims.
 #pragma once
 
@@ -28,8 +28,11 @@ public:
         if (index >= ends_.size()) {
             return std::nullopt;
         }
-        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-        return std::string_view(arena_).substr(begin, ends_[index] - begin);
+        const std::uint64_t end = ends_[index];
+        const std::uint64_t block = end >> 32U;
+        // A string that starts a block starts at its beginning.
+        const std::uint64_t begin = index > 0 && ends_[index - 1] >> 32U == block ? ends_[index - 1] & 0xFFFFFFFFU : 0;
+        return std::string_view(blocks_[block]).substr(begin, (end & 0xFFFFFFFFU) - begin);
     }
     // Whether the string at a valid index is plain (workbook::is_plain_text), found once for all its cells.
     bool plain(std::uint64_t index) const noexcept { return plain_[index]; }
@@ -37,8 +40,10 @@ public:
 private:
     friend class SharedStringsHandler;
 
-    std::string arena_;
-    std::vector<std::size_t> ends_;  // where each string ends in the arena
+    // The strings, each whole in one block; blocks are only ever added, so the
+    // table is never copied as it grows.
+    std::vector<std::string> blocks_;
+    std::vector<std::uint64_t> ends_;  // per string: its block << 32 | where it ends in it
     std::vector<bool> plain_;
 };
 
