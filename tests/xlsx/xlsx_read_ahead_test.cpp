@@ -75,6 +75,46 @@ TEST(xlsx_ReadAhead, AFailureArrivesAfterTheBytesBeforeIt) {
     EXPECT_TRUE(out == data.substr(0, 20'000)) << out.size() << " bytes before the failure";
 }
 
+// What the caller still needs goes in front of the next buffer; borrowing and
+// copying may take turns; a token longer than the headroom cannot be kept.
+TEST(xlsx_ReadAhead, LendsItsBuffersWithWhatTheCallerKeeps) {
+    const std::string data = sample(100'000);
+    for (const std::size_t chunk : {1U, 7U, 4096U}) {
+        std::size_t offset = 0;
+        ReadAhead ahead(source(data, chunk, offset), 1000, 3);
+        std::string out;
+        std::string kept;
+        std::string copy_buffer(333, '\0');
+        for (int turn = 0;; ++turn) {
+            if (turn % 5 == 4) {
+                const std::size_t count = ahead.read(std::span<char>(copy_buffer));
+                if (count == 0) {
+                    break;
+                }
+                out += kept;
+                kept.clear();
+                out.append(copy_buffer.data(), count);
+                continue;
+            }
+            const std::span<const char> lent = ahead.borrow(std::span<const char>(kept));
+            if (lent.empty()) {
+                break;
+            }
+            ASSERT_TRUE(std::string_view(lent.data(), kept.size()) == kept);
+            // Keep the last few bytes, as a scanner keeps an unfinished token.
+            const std::size_t keep = std::min<std::size_t>(lent.size(), static_cast<std::size_t>(turn % 7));
+            out.append(lent.data(), lent.size() - keep);
+            kept.assign(lent.data() + lent.size() - keep, keep);
+        }
+        out += kept;
+        EXPECT_TRUE(out == data) << "chunk " << chunk << ": " << out.size() << " bytes";
+    }
+    std::size_t offset = 0;
+    ReadAhead ahead(source(data, 100, offset), 1000, 2);
+    const std::string too_long(ReadAhead::headroom + 1, 'x');
+    EXPECT_TRUE(ahead.borrow(std::span<const char>(too_long)).empty());
+}
+
 TEST(xlsx_ReadAhead, StoppingEarlyEndsTheThread) {
     const std::string data = sample(1'000'000);
     std::size_t offset = 0;

@@ -18,6 +18,7 @@
 #include "workbook/cell_text.hpp"
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
+#include "workbook/xlsx/read_ahead.hpp"
 #include "workbook/xlsx/shared_strings.hpp"
 #include "workbook/xlsx/sheet_scanner.hpp"
 #include "workbook/xlsx/styles.hpp"
@@ -116,8 +117,11 @@ private:
     workbook::xlsx::CellStyles styles_;
 };
 
-// The scanner alone on `xml`, handed over `chunk` bytes at a time: the table, or nothing when it left the part.
-std::optional<Grid> scan_in_chunks(const Package& package, const std::string& xml, std::size_t chunk) {
+// The scanner alone on `xml`, handed over `chunk` bytes at a time, directly or
+// through a read-ahead with buffers of that size whose bytes it scans in place:
+// the table, or nothing when it left the part.
+std::optional<Grid> scan_in_chunks(const Package& package, const std::string& xml, std::size_t chunk,
+                                   bool read_ahead = false) {
     workbook::MemoryBudget budget(64U << 20U);
     workbook::TableBuilder table(budget);
     workbook::xlsx::SheetCells cells(package.context(), table, budget);
@@ -128,7 +132,14 @@ std::optional<Grid> scan_in_chunks(const Package& package, const std::string& xm
         offset += count;
         return count;
     };
-    if (!workbook::xlsx::scan_worksheet(read, cells, budget)) {
+    bool scanned = false;
+    if (read_ahead) {
+        workbook::xlsx::ReadAhead ahead(read, chunk, 3);
+        scanned = workbook::xlsx::scan_worksheet(ahead, cells, budget);
+    } else {
+        scanned = workbook::xlsx::scan_worksheet(read, cells, budget);
+    }
+    if (!scanned) {
         return std::nullopt;
     }
     return test_support::table_grid(std::move(table).finish());
@@ -177,13 +188,16 @@ TEST_P(XlsxScanner, GivesTheSameResultForAnySizeOfRead) {
     const DocumentCase& c = GetParam();
     Package package(c.xml);
     const Outcome reference = package.read(SheetParser::xml_parser);
-    for (const std::size_t chunk : {1, 2, 3, 5, 7, 64, 1 << 20}) {
-        const std::optional<Grid> scanned = scan_in_chunks(package, c.xml, chunk);
-        if (c.expect == Expect::scanned) {
-            ASSERT_TRUE(scanned) << "chunk " << chunk;
-            EXPECT_EQ(*scanned, reference.grid) << "chunk " << chunk;
-        } else {
-            EXPECT_FALSE(scanned) << "chunk " << chunk;
+    for (const bool read_ahead : {false, true}) {
+        for (const std::size_t chunk : {1, 2, 3, 5, 7, 64, 1 << 20}) {
+            const std::optional<Grid> scanned = scan_in_chunks(package, c.xml, chunk, read_ahead);
+            const std::string where = "chunk " + std::to_string(chunk) + (read_ahead ? " lent" : " copied");
+            if (c.expect == Expect::scanned) {
+                ASSERT_TRUE(scanned) << where;
+                EXPECT_EQ(*scanned, reference.grid) << where;
+            } else {
+                EXPECT_FALSE(scanned) << where;
+            }
         }
     }
 }

@@ -9,7 +9,7 @@ namespace workbook::xlsx {
 ReadAhead::ReadAhead(Read read, std::size_t buffer_size, std::size_t buffers)
     : read_(std::move(read)), buffer_size_(buffer_size), buffers_(std::max<std::size_t>(buffers, 2)) {
     for (Buffer& buffer : buffers_) {
-        buffer.bytes.resize(buffer_size_);
+        buffer.bytes.resize(headroom + buffer_size_);
     }
     thread_ = std::thread([this] { produce(); });
 }
@@ -37,7 +37,7 @@ void ReadAhead::produce() {
         Buffer& buffer = buffers_[fill];
         std::exception_ptr failure;
         try {
-            buffer.count = read_(std::span<char>(buffer.bytes));
+            buffer.count = read_(std::span<char>(buffer.bytes).subspan(headroom));
         } catch (...) {
             failure = std::current_exception();
             buffer.count = 0;
@@ -56,7 +56,65 @@ void ReadAhead::produce() {
     }
 }
 
+void ReadAhead::release_front() {
+    take_ = (take_ + 1) % buffers_.size();
+    taken_ = 0;
+    lent_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        --ready_;
+    }
+    emptied_.notify_one();
+}
+
+ReadAhead::Buffer* ReadAhead::wait_for(std::size_t held) {
+    {
+        std::unique_lock lock(mutex_);
+        filled_.wait(lock, [this, held] { return ready_ > held; });
+    }
+    Buffer& buffer = buffers_[(take_ + held) % buffers_.size()];
+    if (!buffer.last) {
+        return &buffer;
+    }
+    ended_ = true;
+    const std::lock_guard lock(mutex_);
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+    return nullptr;
+}
+
+std::span<const char> ReadAhead::borrow(std::span<const char> keep) {
+    if (ended_ || keep.size() > headroom) {
+        return {};
+    }
+    // The buffer in front, if it is still being taken, else the one after a lent one.
+    Buffer* buffer = nullptr;
+    const bool front_unfinished = !lent_ && taken_ > 0;
+    if (front_unfinished) {
+        buffer = &buffers_[take_];
+    } else {
+        buffer = wait_for(lent_ ? 1 : 0);
+        if (buffer == nullptr) {
+            return {};
+        }
+    }
+    const std::size_t offset = front_unfinished ? taken_ : 0;
+    char* start = buffer->bytes.data() + headroom + offset;
+    std::memmove(start - keep.size(), keep.data(), keep.size());  // `keep` may lie in the lent buffer
+    const std::span<const char> out(start - keep.size(), keep.size() + buffer->count - offset);
+    if (lent_) {
+        release_front();  // after the copy: `keep` may have been in it
+    }
+    taken_ = buffer->count;
+    lent_ = true;
+    return out;
+}
+
 std::size_t ReadAhead::read(std::span<char> out) {
+    if (lent_) {
+        release_front();
+    }
     std::size_t done = 0;
     while (done < out.size() && !ended_) {
         {
@@ -76,17 +134,11 @@ std::size_t ReadAhead::read(std::span<char> out) {
             break;
         }
         const std::size_t count = std::min(out.size() - done, buffer.count - taken_);
-        std::memcpy(out.data() + done, buffer.bytes.data() + taken_, count);
+        std::memcpy(out.data() + done, buffer.bytes.data() + headroom + taken_, count);
         done += count;
         taken_ += count;
         if (taken_ == buffer.count) {
-            taken_ = 0;
-            take_ = (take_ + 1) % buffers_.size();
-            {
-                const std::lock_guard lock(mutex_);
-                --ready_;
-            }
-            emptied_.notify_one();
+            release_front();
         }
     }
     return done;

@@ -32,17 +32,27 @@ public:
     // end; what `read` threw is thrown here, in order.
     std::size_t read(std::span<char> out);
 
+    // The rest of the data without copying it: the next filled buffer, with
+    // `keep` (at most `headroom` bytes that the caller still needs, wherever they
+    // are) copied in front of it. The bytes stay valid until the next call of
+    // borrow or read. Empty at the end; `keep` stays valid then.
+    static constexpr std::size_t headroom = std::size_t{64} << 10U;
+    std::span<const char> borrow(std::span<const char> keep);
+
     // The bytes its buffers hold.
     std::size_t memory_bytes() const noexcept { return buffers_.size() * buffer_size_; }
 
 private:
     struct Buffer {
-        std::vector<char> bytes;
+        std::vector<char> bytes;  // headroom, then the data
         std::size_t count = 0;
         bool last = false;  // the end of the data, or a failure
     };
 
     void produce();
+    // Waits for the buffer after the ones held; throws a failure of `read`. Null at the end.
+    Buffer* wait_for(std::size_t held);
+    void release_front();
 
     Read read_;
     std::size_t buffer_size_;
@@ -53,6 +63,7 @@ private:
     std::size_t ready_ = 0;  // buffers filled and not yet taken
     std::size_t take_ = 0;   // the next buffer to take from
     std::size_t taken_ = 0;  // bytes of it already taken
+    bool lent_ = false;      // the buffer to take from is lent out whole by borrow()
     bool stop_ = false;
     bool ended_ = false;
     std::exception_ptr failure_;

@@ -138,7 +138,7 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, SharedStringsHandler& 
         ZipEntryReader reader = archive.open_entry(entry);
         ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); }, read_ahead_buffer,
                         read_ahead_buffers);
-        return scan_shared_strings([&ahead](std::span<char> buffer) { return ahead.read(buffer); }, handler, budget);
+        return scan_shared_strings(ahead, handler, budget);
     } catch (const Error& error) {
         if (error.kind() == ErrorKind::too_large) {
             throw;

@@ -10,6 +10,7 @@
 #include "workbook/cell_text.hpp"
 #include "workbook/error.hpp"
 #include "workbook/xlsx/ooxml_names.hpp"
+#include "workbook/xlsx/read_ahead.hpp"
 
 namespace workbook::xlsx {
 
@@ -252,11 +253,13 @@ struct StartTag {
 
 class Scanner {
 public:
-    // A worksheet's cells go to `cells`, a shared string table's items to `items`; the other is null.
-    Scanner(const std::function<std::size_t(std::span<char>)>& read, SheetCells* cells, StringItems* items,
-            MemoryBudget& budget)
-        : read_(read), cells_(cells), items_(items), budget_(budget) {
+    // A worksheet's cells go to `cells`, a shared string table's items to `items`;
+    // the other is null. The part comes from `read`, or from `ahead` without copying.
+    Scanner(const std::function<std::size_t(std::span<char>)>* read, ReadAhead* ahead, SheetCells* cells,
+            StringItems* items, MemoryBudget& budget)
+        : read_(read), ahead_(ahead), cells_(cells), items_(items), budget_(budget) {
         grow(initial_buffer);
+        base_ = buffer_.data();
         tags_.reserve(32);
     }
     Scanner(const Scanner&) = delete;
@@ -273,33 +276,58 @@ public:
     }
 
 private:
-    const char* data() const noexcept { return buffer_.data(); }
-    const char* at() const noexcept { return buffer_.data() + position_; }
-    const char* end() const noexcept { return buffer_.data() + size_; }
+    const char* data() const noexcept { return base_; }
+    const char* at() const noexcept { return base_ + position_; }
+    const char* end() const noexcept { return base_ + size_; }
 
     void grow(std::size_t capacity) {
         if (capacity > max_buffer) {
             unhandled();
         }
+        const bool own = base_ == buffer_.data();
         budget_.charge(capacity - buffer_.size());
         charged_ += capacity - buffer_.size();
         buffer_.resize(capacity);
+        if (own) {
+            base_ = buffer_.data();
+        }
     }
 
-    // Reads more behind what is held; false at the end of the part.
+    // Reads more behind what is held; false at the end of the part. The bytes
+    // are the read-ahead's own buffers where they can be; a token longer than
+    // their headroom is gathered in the scanner's buffer.
     bool fill() {
         if (eof_) {
             return false;
         }
-        if (position_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + position_, size_ - position_);
-            size_ -= position_;
+        const std::span<const char> kept(at(), size_ - position_);
+        if (ahead_ != nullptr && kept.size() <= ReadAhead::headroom) {
+            const std::span<const char> next = ahead_->borrow(kept);
+            if (next.empty()) {
+                eof_ = true;
+                return false;
+            }
+            base_ = next.data();
+            size_ = next.size();
             position_ = 0;
+            return true;
         }
+        if (base_ != buffer_.data()) {
+            while (buffer_.size() <= kept.size()) {
+                grow(buffer_.size() * 2);
+            }
+            std::memcpy(buffer_.data(), kept.data(), kept.size());
+            base_ = buffer_.data();
+        } else if (position_ > 0) {
+            std::memmove(buffer_.data(), kept.data(), kept.size());
+        }
+        size_ = kept.size();
+        position_ = 0;
         if (size_ == buffer_.size()) {
             grow(buffer_.size() * 2);
         }
-        const std::size_t count = read_(std::span<char>(buffer_.data() + size_, buffer_.size() - size_));
+        const std::span<char> room(buffer_.data() + size_, buffer_.size() - size_);
+        const std::size_t count = ahead_ != nullptr ? ahead_->read(room) : (*read_)(room);
         if (count == 0) {
             eof_ = true;
             return false;
@@ -1061,14 +1089,16 @@ private:
         flush(e);
     }
 
-    const std::function<std::size_t(std::span<char>)>& read_;
+    const std::function<std::size_t(std::span<char>)>* read_;
+    ReadAhead* ahead_;
     SheetCells* cells_;
     StringItems* items_;
     MemoryBudget& budget_;
 
     std::vector<char> buffer_;
-    std::size_t size_ = 0;      // bytes held
-    std::size_t position_ = 0;  // the next byte to scan
+    const char* base_ = nullptr;  // the bytes held: in buffer_, or lent by the read-ahead
+    std::size_t size_ = 0;        // bytes held
+    std::size_t position_ = 0;    // the next byte to scan
     std::size_t charged_ = 0;
     bool eof_ = false;
 
@@ -1084,9 +1114,13 @@ private:
 
 }  // namespace
 
-bool scan_worksheet(const std::function<std::size_t(std::span<char>)>& read, SheetCells& cells, MemoryBudget& budget) {
+namespace {
+
+using Read = std::function<std::size_t(std::span<char>)>;
+
+bool scan_cells(const Read* read, ReadAhead* ahead, SheetCells& cells, MemoryBudget& budget) {
     try {
-        Scanner scanner(read, &cells, nullptr, budget);
+        Scanner scanner(read, ahead, &cells, nullptr, budget);
         scanner.run();
         return true;
     } catch (const Unhandled&) {
@@ -1099,15 +1133,32 @@ bool scan_worksheet(const std::function<std::size_t(std::span<char>)>& read, She
     }
 }
 
-bool scan_shared_strings(const std::function<std::size_t(std::span<char>)>& read, StringItems& items,
-                         MemoryBudget& budget) {
+bool scan_items(const Read* read, ReadAhead* ahead, StringItems& items, MemoryBudget& budget) {
     try {
-        Scanner scanner(read, nullptr, &items, budget);
+        Scanner scanner(read, ahead, nullptr, &items, budget);
         scanner.run();
         return true;
     } catch (const Unhandled&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool scan_worksheet(const Read& read, SheetCells& cells, MemoryBudget& budget) {
+    return scan_cells(&read, nullptr, cells, budget);
+}
+
+bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget) {
+    return scan_cells(nullptr, &ahead, cells, budget);
+}
+
+bool scan_shared_strings(const Read& read, StringItems& items, MemoryBudget& budget) {
+    return scan_items(&read, nullptr, items, budget);
+}
+
+bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget) {
+    return scan_items(nullptr, &ahead, items, budget);
 }
 
 }  // namespace workbook::xlsx

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "workbook/memory_budget.hpp"
+#include "workbook/xlsx/read_ahead.hpp"
 #include "workbook/xlsx/sheet_cells.hpp"
 
 namespace workbook::xlsx {
@@ -21,6 +22,8 @@ namespace workbook::xlsx {
 // to the end of its sheetData. True when the cells were read; false when the
 // scanner stopped and the part must be read again from its start.
 bool scan_worksheet(const std::function<std::size_t(std::span<char>)>& read, SheetCells& cells, MemoryBudget& budget);
+// The same from a read-ahead, whose buffers are scanned where they are.
+bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget);
 
 // Receives the items of a shared string table: each item's texts as they stand
 // in the part (references replaced, escapes not yet decoded).
@@ -41,5 +44,6 @@ public:
 // The same for a shared string table part, read to its end.
 bool scan_shared_strings(const std::function<std::size_t(std::span<char>)>& read, StringItems& items,
                          MemoryBudget& budget);
+bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget);
 
 }  // namespace workbook::xlsx

@@ -124,7 +124,7 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext
     // The part inflates on a second thread while the cells are scanned on this one.
     ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); }, read_ahead_buffer,
                     read_ahead_buffers);
-    return scan_worksheet([&ahead](std::span<char> buffer) { return ahead.read(buffer); }, cells, budget);
+    return scan_worksheet(ahead, cells, budget);
 }
 
 }  // namespace
