@@ -71,7 +71,7 @@ constexpr std::uint64_t length_word(std::string_view text, bool plain) {
 
 // Appends one cell in the arena's layout: column, length word, text.
 void append_cell(std::string& arena, std::uint32_t column, std::string_view text, bool plain) {
-    std::array<char, 2 * 10> head{};
+    std::array<char, std::size_t{2} * max_varint_bytes> head{};
     char* end = put_varint(put_varint(head.data(), column), length_word(text, plain));
     arena.append(head.data(), static_cast<std::size_t>(end - head.data()));
     arena.append(text);

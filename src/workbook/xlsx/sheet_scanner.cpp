@@ -115,11 +115,11 @@ bool is_xml_char(char32_t c) noexcept {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+const char* skip_utf8_slow(const char* p, const char* end);
+
 // One UTF-8 sequence at `p`, whose lead byte is not ASCII: the byte after it, or
 // nullptr when the data ends inside it. Overlong forms, surrogates, U+FFFE,
 // U+FFFF and values past U+10FFFF are refused, as the XML parser refuses them.
-const char* skip_utf8_slow(const char* p, const char* end);
-
 inline const char* skip_utf8(const char* p, const char* end) {
     // Most of them: three bytes, E1..EC and two continuation bytes (CJK among them).
     const auto lead = static_cast<unsigned char>(*p);
@@ -238,7 +238,7 @@ const char* scan_reference(const char* p, const char* end, char32_t& value) {
 }
 
 // Trivial on purpose: a start tag's array of them is not cleared for every tag.
-struct Attribute {
+struct Attribute {  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::string_view name;
     std::string_view raw;  // between the quotes, not yet decoded
     bool plain;            // holds no reference and no character that is normalised
