@@ -1,3 +1,5 @@
+#include "logging/logging.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "logging/logging.hpp"
 #include "logging/program_logging.hpp"
 
 namespace {
