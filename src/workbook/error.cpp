@@ -33,6 +33,11 @@ Error& Error::add_context(std::string where) {
     return *this;
 }
 
+Error with_context(Error error, std::string where) {
+    error.add_context(std::move(where));
+    return error;
+}
+
 void Error::compose() {
     const std::string file = path_.empty() ? std::string("文件") : "文件 " + path_ + " ";
     std::string lead;

@@ -52,4 +52,7 @@ private:
     std::string message_;
 };
 
+// The error with one more place on its trace, for throwing a temporary in one expression.
+Error with_context(Error error, std::string where);
+
 }  // namespace workbook

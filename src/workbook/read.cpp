@@ -28,11 +28,6 @@ std::string path_text(const fs::path& path) {
     return {text.begin(), text.end()};
 }
 
-Error with_context(Error error, std::string where) {
-    error.add_context(std::move(where));
-    return error;
-}
-
 Error with_path(Error error, const fs::path& path) {
     error.set_path(path_text(path));
     return error;

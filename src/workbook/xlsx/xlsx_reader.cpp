@@ -18,11 +18,6 @@ namespace workbook::xlsx {
 
 namespace {
 
-Error with_context(Error error, std::string where) {
-    error.add_context(std::move(where));
-    return error;
-}
-
 Error with_part(Error error, std::string_view part) {
     return with_context(std::move(error), "part " + std::string(part));
 }

@@ -336,14 +336,12 @@ std::size_t ZipEntryReader::read(std::span<char> buffer) {
     }
     inflated_ += static_cast<std::uint64_t>(count);
     if (inflated_ > declared_size_) {
-        Error error(ErrorKind::damaged, "压缩部件解压后比它声明的大小还大");
-        error.add_context("inflated past the declared " + std::to_string(declared_size_) + " bytes");
-        throw error;
+        throw with_context(Error(ErrorKind::damaged, "压缩部件解压后比它声明的大小还大"),
+                           "inflated past the declared " + std::to_string(declared_size_) + " bytes");
     }
     if (inflated_ > inflation_limit_) {
-        Error error(ErrorKind::damaged, "压缩部件解压后超过压缩大小的 1000 倍，疑为压缩炸弹");
-        error.add_context("inflated past " + std::to_string(inflation_limit_) + " bytes");
-        throw error;
+        throw with_context(Error(ErrorKind::damaged, "压缩部件解压后超过压缩大小的 1000 倍，疑为压缩炸弹"),
+                           "inflated past " + std::to_string(inflation_limit_) + " bytes");
     }
     return static_cast<std::size_t>(count);
 }
