@@ -34,7 +34,7 @@ public:
 
     // The selection page.
     void create_p1(QFrame& frame);
-    void p1_selectPath();
+    void p1_selectPath();  // NOLINT(readability-identifier-naming): the browse action's given name
     void p1_next_page();
 
     // The progress page.
@@ -43,7 +43,7 @@ public:
 
     // Hides the window at once and ends the event loop with status 0. A running
     // job goes on without the window; the process waits for it.
-    void _quit();
+    void _quit();  // NOLINT(readability-identifier-naming): the quit operation's given name
 
     // The job's side, reached from its thread.
     std::atomic<int>& busy_flag() override { return a; }

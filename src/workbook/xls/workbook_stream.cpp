@@ -59,9 +59,7 @@ Table read_workbook_stream(std::span<const std::byte> stream, int biff_hint, Mem
     const std::optional<std::size_t> sheet = first_worksheet(stream, globals);
     if (!sheet) {
         // As for .xlsx: a workbook of chart, dialog and macro sheets has nothing to convert.
-        Error error(ErrorKind::damaged, "工作簿中没有普通工作表，只有图表等其他类型的表");
-        error.add_context("no worksheet");
-        throw error;
+        throw with_context(Error(ErrorKind::damaged, "工作簿中没有普通工作表，只有图表等其他类型的表"), "no worksheet");
     }
     TableBuilder table(budget);
     read_sheet_cells(stream, *sheet, globals, decoder, table);
