@@ -8,19 +8,6 @@ namespace {
 
 constexpr std::size_t escape_length = 7;  // _xHHHH_
 
-int hex_digit(char c) noexcept {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The code unit of an escape at the start of `text`, or -1.
 int escape_at(std::string_view text) noexcept {
     if (text.size() < escape_length || text[0] != '_' || (text[1] != 'x' && text[1] != 'X') || text[6] != '_') {
@@ -72,6 +59,19 @@ void append_unescaped(std::string& out, std::string_view text) {
         at = text.find('_', next);
     }
     out.append(text.substr(done));
+}
+
+int hex_digit(char c) noexcept {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
 }  // namespace workbook::xlsx

@@ -12,4 +12,7 @@ namespace workbook::xlsx {
 // escapes are joined, a lone surrogate becomes U+FFFD.
 void append_unescaped(std::string& out, std::string_view text);
 
+// The value of one hex digit, or -1.
+int hex_digit(char c) noexcept;
+
 }  // namespace workbook::xlsx

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "workbook/error.hpp"
+#include "workbook/xlsx/text_escape.hpp"
 
 namespace workbook::xlsx {
 
@@ -169,18 +170,7 @@ zip* open_source(zip_source_t* source) {
 }
 
 std::string percent_decoded(std::string_view name) {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
+    const auto hex = hex_digit;
     std::string out;
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
