@@ -37,9 +37,9 @@ if [[ $quick -eq 1 ]]; then
 else
   files=(rows_100k.xlsx:100000 rows_1m.xlsx:1000000 rows_65k.xls:65535)
 fi
-for spec in "${files[@]}"; do
-  name=${spec%%:*}
-  rows=${spec##*:}
+for file_rows in "${files[@]}"; do
+  name=${file_rows%%:*}
+  rows=${file_rows##*:}
   if [[ ! -f "$data/$name" ]]; then
     echo "== generating $name ($rows rows)" >&2
     python3 "$root/bench/make_workbooks.py" --rows "$rows" --seed 1 "$data/$name"
@@ -112,8 +112,8 @@ pandas.DataFrame(rows).to_csv(sys.argv[2], header=False, index=False)' "$path" "
 
 load_before=$(uptime | sed 's/.*load average: //')
 : >"$results.median"
-for spec in "${files[@]}"; do
-  file=${spec%%:*}
+for file_rows in "${files[@]}"; do
+  file=${file_rows%%:*}
   echo "== $file" >&2
   measure_median "convert_csv_cli" "$file" "$build/convert_csv_cli" "$data/$file"
   if [[ "$file" == *.xlsx ]]; then
@@ -160,8 +160,8 @@ ratios=$(mktemp)
 {
   echo "| file | ours ÷ zlib inflate (≤ 1.5, stretch ≤ 1.0) | fastest other ÷ ours | fastest other | peak ÷ (1.5 × CSV + 64 MiB) (≤ 1.0) |"
   echo "|---|---:|---:|---|---:|"
-  for spec in "${files[@]}"; do
-    file=${spec%%:*}
+  for file_rows in "${files[@]}"; do
+    file=${file_rows%%:*}
     awk -v file="$file" -v csv="$(csv_size "$file")" '
       $2 == file && $1 == "convert_csv_cli" { ours = $3; peak = $4 * 1024 }
       $2 == file && $1 == "zlib_inflate" { floor = $3 }
