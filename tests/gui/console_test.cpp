@@ -34,7 +34,7 @@ protected:
 
 struct LevelCase {
     int level;
-    const char* colour;  // as named in the description, with its value
+    const char* colour;  // as the colour is named, with its value
     QRgb rgb;
     bool underlined;
 };
@@ -59,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, ConsoleColours,
                                            LevelCase{logging::levels::debug, "gray", 0xff808080, false},
                                            LevelCase{logging::levels::warning, "orange", 0xffffa500, false},
                                            LevelCase{logging::levels::error, "red", 0xffff0000, false},
-                                           LevelCase{logging::levels::critical, "red", 0xffff0000, true}));
+                                           LevelCase{logging::levels::critical, "red", 0xffff0000, true}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return std::string(info.param.colour) + (info.param.underlined ? "_underlined" : "");
+                         });
 
 TEST_F(Console, ShowsRecordsLoggedBetweenTwoPollsTogetherInOrder) {
     logger.log(logging::levels::good, "你的文件已经成功转档为utf8格式的csv档案");

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <string>
 
 #include "app/window_geometry.hpp"
 #include "gui/window_fixture.hpp"
@@ -27,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GeometryCase{1920, 1080, "450x250+735+415"}, GeometryCase{1365, 768, "450x250+457+259"},
                       GeometryCase{1366, 769, "450x250+458+259"}, GeometryCase{450, 250, "450x250+0+0"},
                       // A screen smaller than the window: still toward zero.
-                      GeometryCase{449, 249, "450x250+0+0"}, GeometryCase{447, 247, "450x250+-1+-1"}));
+                      GeometryCase{449, 249, "450x250+0+0"}, GeometryCase{447, 247, "450x250+-1+-1"}),
+    [](const ::testing::TestParamInfo<GeometryCase>& info) {
+        return std::to_string(info.param.screen_width) + "x" + std::to_string(info.param.screen_height);
+    });
 
 TEST(ApplyGeometry, SizesAndPlacesTheWindow) {
     QWidget window;

@@ -96,8 +96,15 @@ TEST_P(QuitWhileAJobRuns, HidesTheWindowAtOnceAndLetsTheJobFinish) {
     EXPECT_TRUE(sigint_is_default()) << "the window took its SIGINT binding with it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileAJobRuns,
-                         ::testing::Values(Way::close_request, Way::control_q, Way::interrupt));
+INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileAJobRuns, ::testing::Values(Way::close_request, Way::control_q, Way::interrupt),
+                         [](const ::testing::TestParamInfo<Way>& info) -> std::string {
+                             switch (info.param) {
+                             case Way::close_request: return "CloseRequest";
+                             case Way::control_q: return "ControlQ";
+                             case Way::interrupt: return "Interrupt";
+                             }
+                             return "Unknown";
+                         });
 
 TEST_F(Quit, BindingsWorkAgainOnALaterPage) {
     start_conversion(workbook);
