@@ -12,10 +12,18 @@ std::size_t default_memory_budget() {
 }
 
 void MemoryBudget::charge(std::size_t bytes) {
-    if (bytes > limit_ - used_) {
-        throw Error(ErrorKind::too_large, "表格所需内存超过 " + std::to_string(limit_ >> 20U) + " MiB 的上限");
+    std::size_t used = used_.load(std::memory_order_relaxed);
+    do {
+        if (bytes > limit_ - used) {
+            throw Error(ErrorKind::too_large, "表格所需内存超过 " + std::to_string(limit_ >> 20U) + " MiB 的上限");
+        }
+    } while (!used_.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+}
+
+void MemoryBudget::release(std::size_t bytes) noexcept {
+    std::size_t used = used_.load(std::memory_order_relaxed);
+    while (!used_.compare_exchange_weak(used, bytes > used ? 0 : used - bytes, std::memory_order_relaxed)) {
     }
-    used_ += bytes;
 }
 
 }  // namespace workbook

@@ -129,7 +129,7 @@ std::size_t Table::memory_bytes() const noexcept {
 // cell, empty ones included, is kept with its place, and finish() merges the
 // sorted log over the ordered part, the later cell winning.
 
-TableBuilder::TableBuilder(MemoryBudget& budget) : budget_(&budget) {}
+TableBuilder::TableBuilder(MemoryBudget& budget) : budget_(&budget), block_source_(max_block_size) {}
 
 void TableBuilder::charge(std::size_t bytes) {
     budget_->charge(bytes);
@@ -175,8 +175,7 @@ void TableBuilder::reserve_cell(std::vector<std::string>& blocks, std::vector<Ta
         reserve_one(blocks);
     }
     charge(size);
-    std::string block;
-    block.reserve(size);
+    std::string block = block_source_.take(size);
     if (block.capacity() > size) {
         charge(block.capacity() - size);
     }
@@ -189,14 +188,22 @@ void TableBuilder::reserve_cell(std::vector<std::string>& blocks, std::vector<Ta
 }
 
 template <typename T>
-void TableBuilder::reserve_one(std::vector<T>& items) {
+void TableBuilder::grow_to(std::vector<T>& items, std::size_t count) {
     const std::size_t old_capacity = items.capacity();
-    if (items.size() < old_capacity) {
+    if (count <= old_capacity) {
         return;
     }
-    const std::size_t grown = std::max<std::size_t>(16, old_capacity + old_capacity / 2);
+    const std::size_t grown = std::max(count, old_capacity + old_capacity / 2);
     charge((grown - old_capacity) * sizeof(T));
     items.reserve(grown);
+}
+
+template <typename T>
+void TableBuilder::reserve_one(std::vector<T>& items) {
+    if (items.size() < items.capacity()) {
+        return;
+    }
+    grow_to(items, std::max<std::size_t>(16, items.size() + 1));
 }
 
 bool is_plain_text(std::string_view text) noexcept {
@@ -212,6 +219,8 @@ void TableBuilder::add_cell(std::uint32_t row, std::uint32_t column, std::string
     if (row >= max_rows || column >= max_columns) {
         throw Error(ErrorKind::damaged, "单元格位置超出工作表的范围");
     }
+    first_row_given_ = std::min(first_row_given_, row);
+    last_row_given_ = std::max(last_row_given_, row);
     const std::uint64_t position = position_of(row, column);
     if (ordered_ && (!has_cells_ || position > last_position_)) {
         if (text.empty()) {
@@ -265,6 +274,61 @@ void TableBuilder::clear() noexcept {
     has_cells_ = false;
     ordered_ = true;
     max_column_ = 0;
+    first_row_given_ = max_rows;
+    last_row_given_ = 0;
+}
+
+void TableBuilder::settle() {
+    if (!ordered_) {
+        merge_log();
+    }
+    if (!blocks_.empty()) {
+        std::string& last = blocks_.back();
+        const std::size_t before = last.capacity();
+        last.shrink_to_fit();
+        release(before - std::min(before, last.capacity()));
+    }
+    const std::size_t rows_before = rows_.capacity();
+    rows_.shrink_to_fit();
+    release((rows_before - std::min(rows_before, rows_.capacity())) * sizeof(Table::RowEntry));
+}
+
+bool TableBuilder::append(TableBuilder&& later) {
+    if (later.first_row_given_ == max_rows) {
+        return true;  // given nothing
+    }
+    if (first_row_given_ != max_rows && later.first_row_given_ <= last_row_given_) {
+        return false;
+    }
+    later.settle();
+    if (!ordered_) {
+        merge_log();
+    }
+    const auto first_block = static_cast<std::uint32_t>(blocks_.size());
+    grow_to(blocks_, blocks_.size() + later.blocks_.size());
+    grow_to(rows_, rows_.size() + later.rows_.size());
+    for (std::string& block : later.blocks_) {
+        blocks_.push_back(std::move(block));
+    }
+    for (Table::RowEntry entry : later.rows_) {
+        entry.block += first_block;
+        rows_.push_back(entry);
+    }
+    if (later.has_cells_) {
+        max_column_ = std::max(max_column_, later.max_column_);
+        last_position_ = later.last_position_;
+        has_cells_ = true;
+    }
+    first_row_given_ = std::min(first_row_given_, later.first_row_given_);
+    last_row_given_ = later.last_row_given_;
+    // What `later` was charged for its texts now belongs to this builder; its emptied lists go.
+    const std::size_t later_lists =
+        later.blocks_.capacity() * sizeof(std::string) + later.rows_.capacity() * sizeof(Table::RowEntry);
+    charged_ += later.charged_;
+    later.charged_ = 0;
+    later.clear();
+    release(later_lists);
+    return true;
 }
 
 void TableBuilder::merge_log() {

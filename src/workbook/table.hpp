@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/block_source.hpp"
 #include "workbook/memory_budget.hpp"
 
 namespace workbook {
@@ -81,6 +82,15 @@ public:
 
     Table finish() &&;
 
+    // For readers that build the rows of a sheet in consecutive pieces, each in
+    // its own builder: settle() makes a finished piece compact, and append()
+    // takes over the cells of the piece that follows, without copying them.
+    // append() refuses (false, nothing changed) when `later` was given a cell in
+    // a row at or before the last row given to this builder, since the order
+    // of the cells for one place then decides which one wins.
+    void settle();
+    bool append(TableBuilder&& later);
+
     // Drops every cell added so far and what they were charged, as if the builder were new.
     void clear() noexcept;
 
@@ -100,9 +110,12 @@ private:
                       std::size_t extra);
     template <typename T>
     void reserve_one(std::vector<T>& items);
+    template <typename T>
+    void grow_to(std::vector<T>& items, std::size_t count);
     void merge_log();
 
     MemoryBudget* budget_;
+    BlockSource block_source_;
     // Implementation state: see table.cpp.
     std::vector<std::string> blocks_;
     std::vector<Table::RowEntry> rows_;
@@ -111,6 +124,9 @@ private:
     bool ordered_ = true;
     std::size_t charged_ = 0;
     std::uint32_t max_column_ = 0;
+    // The rows of every cell given, empty ones included, for append().
+    std::uint32_t first_row_given_ = max_rows;
+    std::uint32_t last_row_given_ = 0;
     std::string log_;  // per cell: length as a varint, then the text (empty texts too)
     std::vector<LogEntry> log_index_;
 };

@@ -186,4 +186,71 @@ TEST(core_Table, PassingTheBudgetIsTooLargeWhileBuilding) {
     }
 }
 
+// Pieces built apart and appended in order give the table that one builder gives.
+TEST(core_TableBuilder, AppendedPiecesMakeTheSameTable) {
+    std::vector<Cell> cells;
+    for (std::uint32_t row = 0; row < 300; ++row) {
+        for (std::uint32_t column = 0; column < 1 + row % 5; ++column) {
+            cells.push_back({row, column, "r" + std::to_string(row) + "c" + std::to_string(column)});
+        }
+    }
+    // Out of order inside its piece: the piece settles it.
+    cells.insert(cells.begin() + 500, Cell{150, 9, "wide"});
+    ASSERT_GT(cells[499].row, 150U);
+    const auto whole = grid(build(cells));
+
+    MemoryBudget budget(std::size_t{1} << 30U);
+    TableBuilder joined(budget);
+    std::size_t next = 0;
+    for (const std::uint32_t end_row : {1U, 100U, 101U, 299U, 300U}) {
+        TableBuilder piece(budget);
+        for (; next < cells.size() && cells[next].row < end_row; ++next) {
+            piece.add_cell(cells[next].row, cells[next].column, cells[next].text);
+        }
+        piece.settle();
+        ASSERT_TRUE(joined.append(std::move(piece))) << "piece ending at row " << end_row;
+        ASSERT_TRUE(joined.append(TableBuilder(budget))) << "an empty piece joins anywhere";
+    }
+    ASSERT_EQ(next, cells.size());
+    EXPECT_EQ(grid(std::move(joined).finish()), whole);
+}
+
+// A piece that reaches back to an earlier row, even with an empty cell that
+// would clear one, is refused and leaves the builder as it was.
+TEST(core_TableBuilder, AppendRefusesPiecesThatReachBack) {
+    for (const std::string text : {"x", ""}) {
+        MemoryBudget budget(std::size_t{1} << 30U);
+        TableBuilder first(budget);
+        first.add_cell(0, 0, "a");
+        first.add_cell(2, 1, "b");
+        TableBuilder later(budget);
+        later.add_cell(3, 0, "c");
+        later.add_cell(2, 1, text);
+        EXPECT_FALSE(first.append(std::move(later))) << "[" << text << "]";
+        EXPECT_EQ(grid(std::move(first).finish()),
+                  (std::vector<std::vector<std::string>>{{"a", ""}, {"", ""}, {"", "b"}}));
+    }
+}
+
+TEST(core_TableBuilder, SettleAndClearGiveBackWhatWasCharged) {
+    MemoryBudget budget(std::size_t{1} << 30U);
+    {
+        TableBuilder builder(budget);
+        for (std::uint32_t row = 0; row < 5000; ++row) {
+            builder.add_cell(row, 0, "text of row " + std::to_string(row));
+        }
+        const std::size_t before = budget.used();
+        builder.settle();
+        EXPECT_LT(budget.used(), before);
+        const Table table = std::move(builder).finish();
+        EXPECT_EQ(budget.used(), table.memory_bytes() - sizeof(Table));
+    }
+    TableBuilder builder(budget);
+    const std::size_t before = budget.used();
+    builder.add_cell(7, 7, std::string(100000, 'z'));
+    EXPECT_GT(budget.used(), before);
+    builder.clear();
+    EXPECT_EQ(budget.used(), before);
+}
+
 }  // namespace

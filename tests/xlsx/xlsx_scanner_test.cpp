@@ -93,13 +93,14 @@ public:
     std::uint64_t sheet_entry() const { return *archive_.find("xl/worksheets/sheet1.xml"); }
 
     // Reads the worksheet as the reader does, or with the XML parser alone.
-    Outcome read(SheetParser parser, std::optional<SheetParser>* used = nullptr) {
-        workbook::MemoryBudget budget(64U << 20U);
+    Outcome read(SheetParser parser, std::optional<SheetParser>* used = nullptr,
+                 const workbook::xlsx::SliceOptions& slicing = {}, std::size_t budget_bytes = 64U << 20U) {
+        workbook::MemoryBudget budget(budget_bytes);
         workbook::TableBuilder table(budget);
         try {
             const SheetParser by =
                 workbook::xlsx::read_worksheet(archive_, *archive_.find("xl/worksheets/sheet1.xml"),
-                                               "xl/worksheets/sheet1.xml", context(), table, budget, parser);
+                                               "xl/worksheets/sheet1.xml", context(), table, budget, parser, slicing);
             if (used != nullptr) {
                 *used = by;
             }
@@ -199,6 +200,23 @@ TEST_P(XlsxScanner, GivesTheSameResultForAnySizeOfRead) {
                 EXPECT_FALSE(scanned) << where;
             }
         }
+    }
+}
+
+// Slices so small that most cuts fall at every row, read by three threads.
+workbook::xlsx::SliceOptions tiny_slices(std::size_t size) {
+    return {.threads = 3, .slice_size = size, .max_slice = 4096, .min_part_size = 0};
+}
+
+// Cut at rows and read on several threads, a part gives what it gives in one
+// piece: the same table, or the same kind of failure.
+TEST_P(XlsxScanner, GivesTheSameResultInSlices) {
+    const DocumentCase& c = GetParam();
+    Package package(c.xml);
+    const Outcome reference = package.read(SheetParser::xml_parser);
+    for (const std::size_t size : {1, 40, 300}) {
+        EXPECT_EQ(package.read(SheetParser::scanner_first, nullptr, tiny_slices(size)), reference)
+            << "slices of " << size;
     }
 }
 
@@ -585,6 +603,101 @@ TEST(xlsx_plain_cells, PlainTextIsWhatNeedsNoQuotes) {
     for (const std::string_view text : {"a,b", "say \"hi\"", "line\nbreak", "cr\r"}) {
         EXPECT_FALSE(workbook::is_plain_text(text)) << text;
     }
+}
+
+// ---- slices -------------------------------------------------------------------
+
+// Rows first .. last as spreadsheet programs write them, with every kind of cell.
+std::string numbered_rows(int first, int last) {
+    std::string xml;
+    for (int row = first; row <= last; ++row) {
+        const std::string r = std::to_string(row);
+        xml += "<row r=\"" + r + "\" spans=\"1:6\"><c r=\"A" + r + "\"><v>" + r + "</v></c>";
+        xml += "<c r=\"B" + r + "\" t=\"s\"><v>" + std::to_string(row % 2) + "</v></c>";
+        xml += "<c r=\"C" + r + "\" s=\"1\"><v>" + std::to_string(45000 + row) + "</v></c>";
+        xml += "<c r=\"D" + r + "\" t=\"inlineStr\"><is><t>第" + r + "行 &amp; \"q\"</t></is></c>";
+        if (row % 3 == 0) {
+            xml += "<c r=\"F" + r + "\" t=\"b\"><v>1</v></c>";
+        }
+        xml += "</row>";
+    }
+    return xml;
+}
+
+TEST(xlsx_slices, LargeSheetIsReadInSlicesOnSeveralThreads) {
+    Package package(rows(numbered_rows(1, 400)));
+    const Outcome reference = package.read(SheetParser::xml_parser);
+    ASSERT_FALSE(reference.error);
+    ASSERT_EQ(reference.grid->size(), 400U);
+    for (const std::size_t size : {1, 500, 20000}) {
+        std::optional<SheetParser> used;
+        EXPECT_EQ(package.read(SheetParser::scanner_first, &used, tiny_slices(size)), reference) << size;
+        EXPECT_EQ(used, SheetParser::scanner_slices) << size;
+    }
+    // One thread, or a part below the size for slices: read in one piece.
+    for (const auto& slicing : {workbook::xlsx::SliceOptions{.threads = 1, .slice_size = 500, .min_part_size = 0},
+                                workbook::xlsx::SliceOptions{.threads = 3, .slice_size = 500}}) {
+        std::optional<SheetParser> used;
+        EXPECT_EQ(package.read(SheetParser::scanner_first, &used, slicing), reference);
+        EXPECT_EQ(used, SheetParser::scanner_first);
+    }
+}
+
+struct SliceFallbackCase {
+    std::string name;
+    std::string xml;
+    SheetParser reader;  // what reads the part once the slices do not fit together
+};
+
+std::ostream& operator<<(std::ostream& out, const SliceFallbackCase& c) {
+    return out << c.name;
+}
+
+class XlsxSliceFallback : public testing::TestWithParam<SliceFallbackCase> {};
+
+// Parts whose slices cannot be read apart are read in one piece, with the same result.
+TEST_P(XlsxSliceFallback, ReadsThePartInOnePieceWithTheSameResult) {
+    const SliceFallbackCase& c = GetParam();
+    Package package(c.xml);
+    const Outcome reference = package.read(SheetParser::xml_parser);
+    ASSERT_FALSE(reference.error) << reference;
+    std::optional<SheetParser> used;
+    EXPECT_EQ(package.read(SheetParser::scanner_first, &used, tiny_slices(200)), reference);
+    EXPECT_EQ(used, c.reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    xlsx_slices, XlsxSliceFallback,
+    testing::Values(SliceFallbackCase{"row_repeated_after_a_cut",
+                                      rows(numbered_rows(1, 40) + R"(<row r="3"><c r="A3"><v>-1</v></c></row>)"),
+                                      SheetParser::scanner_first},
+                    SliceFallbackCase{
+                        "empty_cell_clears_one_before_a_cut",
+                        rows(numbered_rows(1, 40) + R"(<row r="2"><c r="D2" t="inlineStr"><is><t></t></is></c></row>)"),
+                        SheetParser::scanner_first},
+                    SliceFallbackCase{"rows_without_numbers", rows([] {
+                                          std::string xml;
+                                          for (int row = 0; row < 40; ++row) {
+                                              xml += "<row><c><v>" + std::to_string(row) +
+                                                     "</v></c><c t=\"s\"><v>1</v></c></row>";
+                                          }
+                                          return xml;
+                                      }()),
+                                      SheetParser::scanner_first},
+                    SliceFallbackCase{"row_tag_in_a_comment",
+                                      rows(numbered_rows(1, 20) + "<!-- <row r=\"99\"> -->" + numbered_rows(21, 40)),
+                                      SheetParser::xml_parser},
+                    SliceFallbackCase{"row_tags_after_the_cells",
+                                      sheet("<sheetData>" + numbered_rows(1, 20) + "</sheetData><extLst>" +
+                                            std::string(1000, ' ') + "<row r=\"1\"/>" + std::string(1000, ' ') +
+                                            "<row r=\"2\"/>" + std::string(1000, ' ') + "</extLst>"),
+                                      SheetParser::scanner_first}));
+
+TEST(xlsx_slices, PassingTheBudgetIsTooLargeInSlicesToo) {
+    Package package(rows(numbered_rows(1, 2000)));
+    constexpr std::size_t budget = 64U << 10U;
+    EXPECT_EQ(package.read(SheetParser::xml_parser, nullptr, {}, budget).error, ErrorKind::too_large);
+    EXPECT_EQ(package.read(SheetParser::scanner_first, nullptr, tiny_slices(500), budget).error, ErrorKind::too_large);
 }
 
 }  // namespace

@@ -262,17 +262,47 @@ public:
         base_ = buffer_.data();
         tags_.reserve(32);
     }
+    // One slice of a worksheet part, all of it in `bytes`, scanned where it is.
+    // A slice after the first starts between two rows, under the root that the
+    // first slice found.
+    Scanner(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, SheetCells& cells,
+            MemoryBudget& budget)
+        : read_(nullptr),
+          ahead_(nullptr),
+          cells_(&cells),
+          items_(nullptr),
+          budget_(budget),
+          place_(place),
+          root_(&root),
+          base_(bytes.data()),
+          size_(bytes.size()),
+          eof_(true) {
+        tags_.reserve(32);
+        if (starts_inside()) {
+            tags_ = {Tag::worksheet, Tag::sheet_data};
+            prefixes_ = root.prefixes;
+            uris_ = root.uris;
+        }
+    }
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
     Scanner(Scanner&&) = delete;
     Scanner& operator=(Scanner&&) = delete;
     ~Scanner() { budget_.release(charged_); }
 
-    void run() {
-        prolog();
+    // False when a slice turned out not to end where a cut should be.
+    bool run() {
+        if (!starts_inside()) {
+            prolog();
+        }
         while (!done_) {
             step();
         }
+        if (root_ != nullptr && !starts_inside()) {
+            root_->prefixes = prefixes_;
+            root_->uris = uris_;
+        }
+        return !(ends_inside() && sheet_data_closed_);
     }
 
 private:
@@ -465,7 +495,18 @@ private:
         return p == e ? nullptr : static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(e - p)));
     }
 
+    bool starts_inside() const noexcept { return place_ == SlicePlace::middle || place_ == SlicePlace::last; }
+    bool ends_inside() const noexcept { return place_ == SlicePlace::first || place_ == SlicePlace::middle; }
+
     void finish_input() {
+        if (ends_inside()) {
+            // The cut must fall between two rows of the sheet's data.
+            if (tags_.size() != 2 || tags_[0] != Tag::worksheet || tags_[1] != Tag::sheet_data) {
+                unhandled();
+            }
+            done_ = true;
+            return;
+        }
         if (!tags_.empty() || !root_closed_) {
             unhandled();  // no root element, or one left open
         }
@@ -929,6 +970,10 @@ private:
         switch (kind) {
         case Tag::row: {
             const Attribute* number = find(tag, "r");
+            if (number == nullptr && starts_inside() && !row_seen_) {
+                unhandled();  // its number would follow from rows in an earlier slice
+            }
+            row_seen_ = true;
             if (number != nullptr) {
                 const std::string_view text = value_of(*number, scratch_[0]);
                 cells_->begin_row(&text);
@@ -1009,7 +1054,10 @@ private:
     void close(Tag kind) {
         switch (kind) {
         case Tag::cell: cells_->end_cell(); break;
-        case Tag::sheet_data: done_ = true; break;  // what follows the cells holds no values
+        case Tag::sheet_data:  // what follows the cells holds no values
+            done_ = true;
+            sheet_data_closed_ = true;
+            break;
         case Tag::item: items_->end_item(); break;
         case Tag::worksheet:
         case Tag::sst: root_closed_ = true; break;
@@ -1094,6 +1142,8 @@ private:
     SheetCells* cells_;
     StringItems* items_;
     MemoryBudget& budget_;
+    SlicePlace place_ = SlicePlace::whole;
+    RootNamespaces* root_ = nullptr;  // for a slice: what the first slice declares
 
     std::vector<char> buffer_;
     const char* base_ = nullptr;  // the bytes held: in buffer_, or lent by the read-ahead
@@ -1110,6 +1160,8 @@ private:
     std::string text_;  // a decoded reference
     bool root_closed_ = false;
     bool done_ = false;
+    bool sheet_data_closed_ = false;
+    bool row_seen_ = false;
 };
 
 }  // namespace
@@ -1118,16 +1170,18 @@ namespace {
 
 using Read = std::function<std::size_t(std::span<char>)>;
 
-bool scan_cells(const Read* read, ReadAhead* ahead, SheetCells& cells, MemoryBudget& budget) {
+// Runs a scanner of cells, built from `args`: false when it stopped, or found a
+// damaged cell, which the XML parser then reports with its position.
+template <typename... Args>
+bool scan_cells(Args&&... args) {
     try {
-        Scanner scanner(read, ahead, &cells, nullptr, budget);
-        scanner.run();
-        return true;
+        Scanner scanner(std::forward<Args>(args)...);
+        return scanner.run();
     } catch (const Unhandled&) {
         return false;
     } catch (const Error& error) {
         if (error.kind() == ErrorKind::damaged) {
-            return false;  // the XML parser reads the part again and reports it with its position
+            return false;
         }
         throw;
     }
@@ -1146,11 +1200,16 @@ bool scan_items(const Read* read, ReadAhead* ahead, StringItems& items, MemoryBu
 }  // namespace
 
 bool scan_worksheet(const Read& read, SheetCells& cells, MemoryBudget& budget) {
-    return scan_cells(&read, nullptr, cells, budget);
+    return scan_cells(&read, nullptr, &cells, nullptr, budget);
 }
 
 bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget) {
-    return scan_cells(nullptr, &ahead, cells, budget);
+    return scan_cells(nullptr, &ahead, &cells, nullptr, budget);
+}
+
+bool scan_worksheet_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, SheetCells& cells,
+                          MemoryBudget& budget) {
+    return scan_cells(bytes, place, root, cells, budget);
 }
 
 bool scan_shared_strings(const Read& read, StringItems& items, MemoryBudget& budget) {

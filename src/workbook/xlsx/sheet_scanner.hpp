@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "workbook/memory_budget.hpp"
 #include "workbook/xlsx/read_ahead.hpp"
@@ -24,6 +27,25 @@ namespace workbook::xlsx {
 bool scan_worksheet(const std::function<std::size_t(std::span<char>)>& read, SheetCells& cells, MemoryBudget& budget);
 // The same from a read-ahead, whose buffers are scanned where they are.
 bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget);
+
+// Where a slice of a worksheet part lies (see row_slices.hpp): the whole part;
+// the first slice, which starts it and ends between two rows of its sheetData;
+// a middle slice, which starts and ends there; the last, which ends the sheetData.
+enum class SlicePlace : std::uint8_t { whole, first, middle, last };
+
+// The namespace prefixes that the root element declares, which the slices
+// after the first are read under.
+struct RootNamespaces {
+    std::vector<std::string> prefixes;
+    std::vector<std::string> uris;
+};
+
+// Reads one slice held in memory. The first (or whole) slice fills `root`; the
+// others read it, and their first row must carry its number. False when the
+// scanner stopped, or when the slice does not begin or end where its place
+// says: the part must then be read again in one piece.
+bool scan_worksheet_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, SheetCells& cells,
+                          MemoryBudget& budget);
 
 // Receives the items of a shared string table: each item's texts as they stand
 // in the part (references replaced, escapes not yet decoded).

@@ -131,8 +131,11 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext
 
 SheetParser read_worksheet(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
                            const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget,
-                           SheetParser parser) {
+                           SheetParser parser, const SliceOptions& slicing) {
     if (parser == SheetParser::scanner_first) {
+        if (scan_worksheet_in_slices(archive, entry, context, table, budget, slicing)) {
+            return SheetParser::scanner_slices;
+        }
         try {
             if (scan(archive, entry, context, table, budget)) {
                 return SheetParser::scanner_first;

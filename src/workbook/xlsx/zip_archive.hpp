@@ -27,6 +27,8 @@ public:
     // entry, and as soon as the entry inflates beyond its declared size or beyond
     // max_inflation_ratio times its packed size (both "damaged").
     std::size_t read(std::span<char> buffer);
+    // The size that the central directory declares, checked while reading.
+    std::uint64_t declared_size() const noexcept { return declared_size_; }
 
 private:
     friend class ZipArchive;
