@@ -1,7 +1,8 @@
 // Single package parts, each fed to its own parser: the first byte picks the
 // parser, the rest is the part's XML. The worksheet is read against a small
 // fixed shared string table and styles with date and time formats, so that
-// every kind of cell can be reached.
+// every kind of cell can be reached; it is read in one piece and again cut into
+// slices of a few rows on several threads, and the two readings must agree.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,16 +37,43 @@ constexpr std::string_view styles_part =
 
 enum class Part : std::uint8_t { worksheet, shared_strings, styles, workbook, relationships, content_types, count };
 
-void parse(Part part, const ZipArchive& archive, MemoryBudget& budget) {
+// What reading a worksheet gave, as text: every cell with its place, or the kind of failure.
+std::string read_sheet(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext& context,
+                       const SliceOptions& slicing) {
+    MemoryBudget budget(fuzz::budget_bytes);
+    TableBuilder builder(budget);
+    try {
+        read_worksheet(archive, entry, "part.xml", context, builder, budget, SheetParser::scanner_first, slicing);
+    } catch (const Error& error) {
+        return "failed: " + std::string(kind_name(error.kind()));
+    }
+    const Table table = std::move(builder).finish();
+    fuzz::exercise(table);
+    std::string text = std::to_string(table.row_count()) + "x" + std::to_string(table.column_count()) + "\n";
+    table.for_each_row([&text](std::uint32_t row, std::span<const CellRef> cells) {
+        for (const CellRef& cell : cells) {
+            text += std::to_string(row) + "," + std::to_string(cell.column) + (cell.plain ? "p" : "q") + "=";
+            text += cell.text;
+            text += "\n";
+        }
+    });
+    return text;
+}
+
+void parse(Part part, const ZipArchive& archive, MemoryBudget& budget, std::size_t slice_size) {
     const std::uint64_t entry = *archive.find("part.xml");
     switch (part) {
     case Part::worksheet: {
         const SharedStrings strings = SharedStrings::read(archive, *archive.find("strings.xml"), "strings", budget);
         const CellStyles styles = CellStyles::read(archive, *archive.find("styles.xml"), "styles", budget);
         for (const bool date1904 : {false, true}) {
-            TableBuilder table(budget);
-            read_worksheet(archive, entry, "part.xml", WorksheetContext{strings, styles, date1904}, table, budget);
-            fuzz::exercise(std::move(table).finish());
+            const WorksheetContext context{strings, styles, date1904};
+            const std::string whole = read_sheet(archive, entry, context, SliceOptions{.threads = 1});
+            // Cut into slices of a few rows each and read on threads, the part must give the same.
+            const SliceOptions slices{.threads = 3, .slice_size = slice_size, .max_slice = 1U << 16U, .min_part_size = 0};
+            if (read_sheet(archive, entry, context, slices) != whole) {
+                __builtin_trap();
+            }
         }
         break;
     }
@@ -92,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const ZipArchive archive = ZipArchive::open_memory(
             fuzz::as_bytes(reinterpret_cast<const std::uint8_t*>(package.data()), package.size()));
-        parse(part, archive, budget);
+        parse(part, archive, budget, 1 + xml.size() % 97);
     } catch (const Error&) {
     }
     return 0;
