@@ -2,7 +2,8 @@
 // parser, the rest is the part's XML. The worksheet is read against a small
 // fixed shared string table and styles with date and time formats, so that
 // every kind of cell can be reached; it is read in one piece and again cut into
-// slices of a few rows on several threads, and the two readings must agree.
+// slices of a few rows on several threads, and the two readings must agree (so
+// must those of a shared string table).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,6 +61,22 @@ std::string read_sheet(const ZipArchive& archive, std::uint64_t entry, const Wor
     return text;
 }
 
+// The same for a shared string table: every string, or the kind of failure.
+std::string read_strings(const ZipArchive& archive, std::uint64_t entry, const SliceOptions& slicing) {
+    MemoryBudget budget(fuzz::budget_bytes);
+    std::string text;
+    try {
+        const SharedStrings strings = SharedStrings::read(archive, entry, "part.xml", budget, true, slicing);
+        for (std::size_t i = 0; i <= strings.size(); ++i) {
+            const auto string = strings.at(i);
+            text += string ? std::string(*string) + (strings.plain(i) ? "|p\n" : "|q\n") : "none\n";
+        }
+    } catch (const Error& error) {
+        return "failed: " + std::string(kind_name(error.kind()));
+    }
+    return text;
+}
+
 void parse(Part part, const ZipArchive& archive, MemoryBudget& budget, std::size_t slice_size) {
     const std::uint64_t entry = *archive.find("part.xml");
     switch (part) {
@@ -70,7 +87,8 @@ void parse(Part part, const ZipArchive& archive, MemoryBudget& budget, std::size
             const WorksheetContext context{strings, styles, date1904};
             const std::string whole = read_sheet(archive, entry, context, SliceOptions{.threads = 1});
             // Cut into slices of a few rows each and read on threads, the part must give the same.
-            const SliceOptions slices{.threads = 3, .slice_size = slice_size, .max_slice = 1U << 16U, .min_part_size = 0};
+            const SliceOptions slices{
+                .threads = 3, .slice_size = slice_size, .max_slice = 1U << 16U, .min_part_size = 0};
             if (read_sheet(archive, entry, context, slices) != whole) {
                 __builtin_trap();
             }
@@ -78,9 +96,10 @@ void parse(Part part, const ZipArchive& archive, MemoryBudget& budget, std::size
         break;
     }
     case Part::shared_strings: {
-        const SharedStrings strings = SharedStrings::read(archive, entry, "part.xml", budget);
-        for (std::size_t i = 0; i <= strings.size(); ++i) {
-            static_cast<void>(strings.at(i));
+        const std::string whole = read_strings(archive, entry, SliceOptions{.threads = 1});
+        const SliceOptions slices{.threads = 3, .slice_size = slice_size, .max_slice = 1U << 16U, .min_part_size = 0};
+        if (read_strings(archive, entry, slices) != whole) {
+            __builtin_trap();
         }
         break;
     }

@@ -470,13 +470,14 @@ std::ostream& operator<<(std::ostream& out, const StringsOutcome& outcome) {
     return out;
 }
 
-StringsOutcome read_strings(const std::string& part, bool scanner_first) {
+StringsOutcome read_strings(const std::string& part, bool scanner_first,
+                            const workbook::xlsx::SliceOptions& slicing = {}) {
     const std::string zip = XlsxBuilder::bare().part("xl/sharedStrings.xml", part).bytes();
     const auto archive = workbook::xlsx::ZipArchive::open_memory(std::as_bytes(std::span(zip)));
     workbook::MemoryBudget budget(64U << 20U);
     try {
-        const auto strings = workbook::xlsx::SharedStrings::read(archive, *archive.find("xl/sharedStrings.xml"),
-                                                                 "xl/sharedStrings.xml", budget, scanner_first);
+        const auto strings = workbook::xlsx::SharedStrings::read(
+            archive, *archive.find("xl/sharedStrings.xml"), "xl/sharedStrings.xml", budget, scanner_first, slicing);
         std::vector<std::string> texts;
         for (std::size_t i = 0; i < strings.size(); ++i) {
             texts.emplace_back(*strings.at(i));
@@ -524,6 +525,9 @@ TEST_P(XlsxStringScanner, AgreesWithTheXmlParser) {
     const DocumentCase& c = GetParam();
     const StringsOutcome reference = read_strings(c.xml, false);
     EXPECT_EQ(read_strings(c.xml, true), reference);
+    for (const std::size_t size : {1, 40, 300}) {
+        EXPECT_EQ(read_strings(c.xml, true, tiny_slices(size)), reference) << "slices of " << size;
+    }
     if (c.expect == Expect::refused) {
         EXPECT_EQ(reference.error, ErrorKind::damaged) << reference;
     } else {
@@ -698,6 +702,50 @@ TEST(xlsx_slices, PassingTheBudgetIsTooLargeInSlicesToo) {
     constexpr std::size_t budget = 64U << 10U;
     EXPECT_EQ(package.read(SheetParser::xml_parser, nullptr, {}, budget).error, ErrorKind::too_large);
     EXPECT_EQ(package.read(SheetParser::scanner_first, nullptr, tiny_slices(500), budget).error, ErrorKind::too_large);
+}
+
+// Many items, in slices of a few each, give the strings that reading in one piece gives.
+TEST(xlsx_slices, LargeSharedStringTableIsReadInSlices) {
+    std::string items;
+    for (int i = 0; i < 500; ++i) {
+        items += i % 7 == 0 ? "<si><r><t>富" + std::to_string(i) + "</t></r><r><t>&amp;x</t></r></si>"
+                            : "<si><t>s" + std::to_string(i) + ", \"q\"</t></si>";
+    }
+    const std::string part = sst(items);
+    const StringsOutcome reference = read_strings(part, false);
+    ASSERT_FALSE(reference.error);
+    ASSERT_EQ(reference.strings->size(), 500U);
+
+    const std::string zip = XlsxBuilder::bare().part("xl/sharedStrings.xml", part).bytes();
+    const auto archive = workbook::xlsx::ZipArchive::open_memory(std::as_bytes(std::span(zip)));
+    for (const std::size_t size : {1, 300, 5000}) {
+        workbook::MemoryBudget budget(64U << 20U);
+        const auto strings = workbook::xlsx::SharedStrings::read_in_slices(
+            archive, *archive.find("xl/sharedStrings.xml"), budget, tiny_slices(size));
+        ASSERT_TRUE(strings) << size;
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < strings->size(); ++i) {
+            texts.emplace_back(*strings->at(i));
+            EXPECT_EQ(strings->plain(i), workbook::is_plain_text(texts.back())) << i;
+        }
+        EXPECT_EQ(texts, reference.strings) << size;
+        EXPECT_GT(budget.used(), 500U * 4) << "what the strings hold stays charged";
+    }
+}
+
+TEST(xlsx_slices, SharedStringTableThatCannotBeCutIsReadInOnePiece) {
+    std::string items;
+    for (int i = 0; i < 60; ++i) {
+        items += "<si><t>" + std::to_string(i) + "</t></si>" + (i == 30 ? "<!-- <si> -->" : "");
+    }
+    const std::string part = sst(items);
+    const std::string zip = XlsxBuilder::bare().part("xl/sharedStrings.xml", part).bytes();
+    const auto archive = workbook::xlsx::ZipArchive::open_memory(std::as_bytes(std::span(zip)));
+    workbook::MemoryBudget budget(64U << 20U);
+    EXPECT_FALSE(workbook::xlsx::SharedStrings::read_in_slices(archive, *archive.find("xl/sharedStrings.xml"), budget,
+                                                               tiny_slices(100)));
+    EXPECT_EQ(budget.used(), 0U) << "nothing kept, nothing charged";
+    EXPECT_EQ(read_strings(part, true, tiny_slices(100)), read_strings(part, false));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "workbook/xlsx/shared_strings.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "workbook/block_source.hpp"
 #include "workbook/error.hpp"
@@ -8,6 +10,7 @@
 #include "workbook/xlsx/part_reader.hpp"
 #include "workbook/xlsx/read_ahead.hpp"
 #include "workbook/xlsx/sheet_scanner.hpp"
+#include "workbook/xlsx/slice_readers.hpp"
 #include "workbook/xlsx/text_escape.hpp"
 
 namespace workbook::xlsx {
@@ -78,8 +81,43 @@ public:
         charge_growth();
     }
 
+    // Ends a reading that the strings outlive: the working buffers go, the last
+    // block is cut to what it holds, and the charge becomes what the strings hold.
+    void settle() {
+        raw_ = std::string();
+        decoded_ = std::string();
+        if (!strings_.blocks_.empty()) {
+            std::string& last = strings_.blocks_.back();
+            block_bytes_ -= last.capacity();
+            last.shrink_to_fit();
+            block_bytes_ += last.capacity();
+        }
+        true_up();
+    }
+
+    // Takes over the strings of the next slice, and what they were charged.
+    void append(SharedStrings&& later, std::size_t later_charged) {
+        SharedStrings& strings = strings_;
+        const std::uint64_t first_block = strings.blocks_.size();
+        strings.blocks_.reserve(strings.blocks_.size() + later.blocks_.size());
+        for (std::string& block : later.blocks_) {
+            block_bytes_ += block.capacity();
+            strings.blocks_.push_back(std::move(block));
+        }
+        strings.ends_.reserve(strings.ends_.size() + later.ends_.size());
+        for (const std::uint64_t end : later.ends_) {
+            strings.ends_.push_back(end + (first_block << 32U));
+        }
+        strings.plain_.insert(strings.plain_.end(), later.plain_.begin(), later.plain_.end());
+        later = SharedStrings();
+        charged_ += later_charged;
+        true_up();
+    }
+
+    std::size_t charged() const noexcept { return charged_; }
+
     // Drops what an abandoned reading collected, and its charge.
-    void reset() {
+    void reset() noexcept {
         budget_.release(charged_);
         charged_ = 0;
         block_bytes_ = 0;
@@ -106,14 +144,28 @@ private:
         strings_.blocks_.push_back(std::move(block));
     }
 
+    std::size_t held() const noexcept {
+        return block_bytes_ + strings_.blocks_.capacity() * sizeof(std::string) +
+               strings_.ends_.capacity() * sizeof(std::uint64_t) + strings_.plain_.capacity() / 8 + raw_.capacity() +
+               decoded_.capacity();
+    }
+
     void charge_growth() {
-        const std::size_t held = block_bytes_ + strings_.blocks_.capacity() * sizeof(std::string) +
-                                 strings_.ends_.capacity() * sizeof(std::uint64_t) + strings_.plain_.capacity() / 8 +
-                                 raw_.capacity() + decoded_.capacity();
-        if (held > charged_) {
-            budget_.charge(held - charged_);
-            charged_ = held;
+        const std::size_t now = held();
+        if (now > charged_) {
+            budget_.charge(now - charged_);
+            charged_ = now;
         }
+    }
+
+    // The charge made exactly what is held, either way.
+    void true_up() {
+        const std::size_t now = held();
+        if (now < charged_) {
+            budget_.release(charged_ - now);
+            charged_ = now;
+        }
+        charge_growth();
     }
 
     SharedStrings& strings_;
@@ -130,6 +182,54 @@ private:
 };
 
 namespace {
+
+// Each slice's items go into strings of their own, joined to the first slice's in order.
+class StringsReading {
+public:
+    struct Piece {
+        SharedStrings strings;
+        std::size_t charged = 0;
+    };
+
+    StringsReading(SharedStringsHandler& handler, MemoryBudget& budget) : handler_(handler), budget_(budget) {}
+
+    bool read_first(std::span<const char> bytes, SlicePlace place, RootNamespaces& root) {
+        if (!scan_shared_strings_slice(bytes, place, root, handler_, budget_)) {
+            return false;
+        }
+        handler_.settle();
+        return true;
+    }
+
+    std::optional<Piece> read_piece(std::span<const char> bytes, SlicePlace place, const RootNamespaces& root) {
+        Piece piece;
+        SharedStringsHandler handler(piece.strings, budget_);
+        RootNamespaces names = root;
+        if (!scan_shared_strings_slice(bytes, place, names, handler, budget_)) {
+            handler.reset();
+            return std::nullopt;
+        }
+        handler.settle();
+        piece.charged = handler.charged();
+        return piece;
+    }
+
+    bool join(Piece&& piece) {
+        handler_.append(std::move(piece.strings), piece.charged);
+        return true;
+    }
+
+    void discard(Piece& piece) noexcept {
+        budget_.release(piece.charged);
+        piece = Piece();
+    }
+
+    void abandon() noexcept { handler_.reset(); }
+
+private:
+    SharedStringsHandler& handler_;
+    MemoryBudget& budget_;
+};
 
 // Fixed working memory, like the parsers' own buffers, so it is not charged to the budget.
 constexpr std::size_t read_ahead_buffer = std::size_t{256} << 10U;
@@ -152,9 +252,12 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, SharedStringsHandler& 
 }  // namespace
 
 SharedStrings SharedStrings::read(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
-                                  MemoryBudget& budget, bool scanner_first) {
+                                  MemoryBudget& budget, bool scanner_first, const SliceOptions& slicing) {
     SharedStrings strings;
     if (scanner_first) {
+        if (auto sliced = read_in_slices(archive, entry, budget, slicing)) {
+            return std::move(*sliced);
+        }
         SharedStringsHandler handler(strings, budget);
         if (scan(archive, entry, handler, budget)) {
             return strings;
@@ -163,6 +266,17 @@ SharedStrings SharedStrings::read(const ZipArchive& archive, std::uint64_t entry
     }
     SharedStringsHandler reference(strings, budget);
     parse_part(archive, entry, part_name, reference);
+    return strings;
+}
+
+std::optional<SharedStrings> SharedStrings::read_in_slices(const ZipArchive& archive, std::uint64_t entry,
+                                                           MemoryBudget& budget, const SliceOptions& slicing) {
+    SharedStrings strings;
+    SharedStringsHandler handler(strings, budget);
+    StringsReading reading(handler, budget);
+    if (!read_part_in_slices(archive, entry, "si", reading, slicing)) {
+        return std::nullopt;
+    }
     return strings;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workbook/memory_budget.hpp"
+#include "workbook/xlsx/part_slices.hpp"
 #include "workbook/xlsx/zip_archive.hpp"
 
 namespace workbook::xlsx {
@@ -20,8 +21,14 @@ public:
     SharedStrings() = default;
     // With `scanner_first`, the fast scanner reads the part and the XML parser
     // only what the scanner leaves; without it the XML parser reads it alone.
+    // A large part is read in slices on several threads as `slicing` says.
     static SharedStrings read(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
-                              MemoryBudget& budget, bool scanner_first = true);
+                              MemoryBudget& budget, bool scanner_first = true, const SliceOptions& slicing = {});
+    // The fast scanner on slices alone: nothing (and nothing charged) when the
+    // part is to be read in one piece. Throws only Error(too_large) and what
+    // allocating threw.
+    static std::optional<SharedStrings> read_in_slices(const ZipArchive& archive, std::uint64_t entry,
+                                                       MemoryBudget& budget, const SliceOptions& slicing);
 
     std::size_t size() const noexcept { return ends_.size(); }
     std::optional<std::string_view> at(std::uint64_t index) const noexcept {

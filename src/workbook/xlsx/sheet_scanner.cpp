@@ -262,15 +262,15 @@ public:
         base_ = buffer_.data();
         tags_.reserve(32);
     }
-    // One slice of a worksheet part, all of it in `bytes`, scanned where it is.
-    // A slice after the first starts between two rows, under the root that the
-    // first slice found.
-    Scanner(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, SheetCells& cells,
+    // One slice of a part, all of it in `bytes`, scanned where it is. A slice
+    // after the first starts between two rows (or items), under the root that
+    // the first slice found.
+    Scanner(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, SheetCells* cells, StringItems* items,
             MemoryBudget& budget)
         : read_(nullptr),
           ahead_(nullptr),
-          cells_(&cells),
-          items_(nullptr),
+          cells_(cells),
+          items_(items),
           budget_(budget),
           place_(place),
           root_(&root),
@@ -279,7 +279,7 @@ public:
           eof_(true) {
         tags_.reserve(32);
         if (starts_inside()) {
-            tags_ = {Tag::worksheet, Tag::sheet_data};
+            tags_ = between();
             prefixes_ = root.prefixes;
             uris_ = root.uris;
         }
@@ -496,12 +496,16 @@ private:
     }
 
     bool starts_inside() const noexcept { return place_ == SlicePlace::middle || place_ == SlicePlace::last; }
+    // The open elements where a slice may be cut.
+    std::vector<Tag> between() const {
+        return items_ != nullptr ? std::vector<Tag>{Tag::sst} : std::vector<Tag>{Tag::worksheet, Tag::sheet_data};
+    }
     bool ends_inside() const noexcept { return place_ == SlicePlace::first || place_ == SlicePlace::middle; }
 
     void finish_input() {
         if (ends_inside()) {
-            // The cut must fall between two rows of the sheet's data.
-            if (tags_.size() != 2 || tags_[0] != Tag::worksheet || tags_[1] != Tag::sheet_data) {
+            // The cut must fall between two rows of the sheet's data, or between two items.
+            if (tags_ != between()) {
                 unhandled();
             }
             done_ = true;
@@ -1187,11 +1191,12 @@ bool scan_cells(Args&&... args) {
     }
 }
 
-bool scan_items(const Read* read, ReadAhead* ahead, StringItems& items, MemoryBudget& budget) {
+// Runs a scanner of shared string items, built from `args`: false when it stopped.
+template <typename... Args>
+bool scan_items(Args&&... args) {
     try {
-        Scanner scanner(read, ahead, nullptr, &items, budget);
-        scanner.run();
-        return true;
+        Scanner scanner(std::forward<Args>(args)...);
+        return scanner.run();
     } catch (const Unhandled&) {
         return false;
     }
@@ -1209,15 +1214,20 @@ bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget) {
 
 bool scan_worksheet_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, SheetCells& cells,
                           MemoryBudget& budget) {
-    return scan_cells(bytes, place, root, cells, budget);
+    return scan_cells(bytes, place, root, &cells, nullptr, budget);
+}
+
+bool scan_shared_strings_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, StringItems& items,
+                               MemoryBudget& budget) {
+    return scan_items(bytes, place, root, nullptr, &items, budget);
 }
 
 bool scan_shared_strings(const Read& read, StringItems& items, MemoryBudget& budget) {
-    return scan_items(&read, nullptr, items, budget);
+    return scan_items(&read, nullptr, nullptr, &items, budget);
 }
 
 bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget) {
-    return scan_items(nullptr, &ahead, items, budget);
+    return scan_items(nullptr, &ahead, nullptr, &items, budget);
 }
 
 }  // namespace workbook::xlsx

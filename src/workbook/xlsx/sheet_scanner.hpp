@@ -28,9 +28,10 @@ bool scan_worksheet(const std::function<std::size_t(std::span<char>)>& read, She
 // The same from a read-ahead, whose buffers are scanned where they are.
 bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget);
 
-// Where a slice of a worksheet part lies (see row_slices.hpp): the whole part;
-// the first slice, which starts it and ends between two rows of its sheetData;
-// a middle slice, which starts and ends there; the last, which ends the sheetData.
+// Where a slice of a part lies (see part_slices.hpp): the whole part; the first
+// slice, which starts it and ends between two rows of its sheetData (or two
+// items of a shared string table); a middle slice, which starts and ends
+// there; the last, which ends the sheetData (or the part).
 enum class SlicePlace : std::uint8_t { whole, first, middle, last };
 
 // The namespace prefixes that the root element declares, which the slices
@@ -46,6 +47,12 @@ struct RootNamespaces {
 // says: the part must then be read again in one piece.
 bool scan_worksheet_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, SheetCells& cells,
                           MemoryBudget& budget);
+
+// The same for a slice of a shared string table part: a slice after the first
+// starts between two items, and the last ends the part.
+class StringItems;
+bool scan_shared_strings_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, StringItems& items,
+                               MemoryBudget& budget);
 
 // Receives the items of a shared string table: each item's texts as they stand
 // in the part (references replaced, escapes not yet decoded).

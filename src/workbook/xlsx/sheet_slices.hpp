@@ -1,5 +1,5 @@
 // Reading a large worksheet part on several threads: the part is cut into
-// slices at row starts (row_slices.hpp), each slice's cells go into a table
+// slices at row starts (part_slices.hpp), each slice's cells go into a table
 // builder of its own, and the builders are joined in order.
 #pragma once
 
@@ -8,20 +8,11 @@
 
 #include "workbook/memory_budget.hpp"
 #include "workbook/table.hpp"
+#include "workbook/xlsx/part_slices.hpp"
 #include "workbook/xlsx/sheet_cells.hpp"
 #include "workbook/xlsx/zip_archive.hpp"
 
 namespace workbook::xlsx {
-
-struct SliceOptions {
-    std::size_t threads = 0;  // readers, the calling thread among them; 0: one per core
-    std::size_t slice_size = std::size_t{4} << 20U;
-    std::size_t max_slice = std::size_t{64} << 20U;
-    std::uint64_t min_part_size = std::uint64_t{16} << 20U;  // smaller parts are read in one piece
-};
-
-// The number of readers that `options` asks for on this machine.
-std::size_t slice_readers(const SliceOptions& options);
 
 // True when the cells were read into `table` (which must be new). False when
 // the part has to be read in one piece instead: a slice that the scanner left,

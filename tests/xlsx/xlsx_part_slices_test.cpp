@@ -1,4 +1,4 @@
-// Cutting an inflating worksheet into slices at row starts.
+// Cutting an inflating part into slices at start tags of one name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/xlsx/row_slices.hpp"
+#include "workbook/xlsx/part_slices.hpp"
 
 namespace {
 
-using workbook::xlsx::last_row_start;
+using workbook::xlsx::last_start_tag;
 using workbook::xlsx::NoPlaceToCut;
-using workbook::xlsx::RowSlicer;
+using workbook::xlsx::PartSlicer;
 using workbook::xlsx::Slice;
 
-TEST(xlsx_row_slices, CutsOnlyBeforeAStartTagNamedRow) {
+TEST(xlsx_part_slices, CutsOnlyBeforeAStartTagOfTheName) {
     struct Case {
         std::string_view bytes;
         std::size_t cut;
@@ -32,14 +32,18 @@ TEST(xlsx_row_slices, CutsOnlyBeforeAStartTagNamedRow) {
         {"<row/><row", 0},               // the name may go on in bytes not read yet
         {"<row r=\"1\"><c/></row>", 0},  // the only start is the slice's own
         {"", 0},
+        {"<r", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(last_row_start(std::span(c.bytes.data(), c.bytes.size())), c.cut) << c.bytes;
+        EXPECT_EQ(last_start_tag(std::span(c.bytes.data(), c.bytes.size()), "row"), c.cut) << c.bytes;
     }
+    constexpr std::string_view items = "<si><t>a</t></si><si/><sst>";
+    EXPECT_EQ(last_start_tag(std::span(items.data(), items.size()), "si"), 17U);
+    EXPECT_EQ(last_start_tag(std::span(items.data(), items.size()), "row"), 0U);
 }
 
 // A reader that hands out `text` a few bytes at a time.
-RowSlicer::Read reader_of(const std::string& text, std::size_t& offset, std::size_t step = 7) {
+PartSlicer::Read reader_of(const std::string& text, std::size_t& offset, std::size_t step = 7) {
     return [&text, &offset, step](std::span<char> out) {
         const std::size_t count = std::min({step, out.size(), text.size() - offset});
         std::memcpy(out.data(), text.data() + offset, count);
@@ -48,7 +52,7 @@ RowSlicer::Read reader_of(const std::string& text, std::size_t& offset, std::siz
     };
 }
 
-TEST(xlsx_row_slices, SlicesStartAtRowsAndJoinToThePart) {
+TEST(xlsx_part_slices, SlicesStartAtRowsAndJoinToThePart) {
     std::string part = "<worksheet><sheetData>";
     for (int row = 1; row <= 300; ++row) {
         part += "<row r=\"" + std::to_string(row) + "\"><c><v>" + std::string(static_cast<std::size_t>(row % 17), '9') +
@@ -57,7 +61,7 @@ TEST(xlsx_row_slices, SlicesStartAtRowsAndJoinToThePart) {
     part += "</sheetData></worksheet>";
     for (const std::size_t size : {1, 100, 1000, 100000}) {
         std::size_t offset = 0;
-        RowSlicer slicer(reader_of(part, offset), size, 4096, 3);
+        PartSlicer slicer(reader_of(part, offset), "row", size, 4096, 3);
         std::vector<std::string> slices;
         Slice slice;
         bool ended = false;
@@ -85,11 +89,11 @@ TEST(xlsx_row_slices, SlicesStartAtRowsAndJoinToThePart) {
     }
 }
 
-TEST(xlsx_row_slices, TooLongWithoutARowIsNoPlaceToCut) {
+TEST(xlsx_part_slices, TooLongWithoutARowIsNoPlaceToCut) {
     const std::string part = "<worksheet><sheetData><row><c><v>" + std::string(10000, '1') + "</v></c></row>" +
                              "<row><c/></row></sheetData></worksheet>";
     std::size_t offset = 0;
-    RowSlicer slicer(reader_of(part, offset, 512), 100, 2000, 2);
+    PartSlicer slicer(reader_of(part, offset, 512), "row", 100, 2000, 2);
     Slice slice;
     ASSERT_TRUE(slicer.next(slice));
     EXPECT_EQ(std::string(slice.bytes().data(), slice.size), "<worksheet><sheetData>");
@@ -97,17 +101,17 @@ TEST(xlsx_row_slices, TooLongWithoutARowIsNoPlaceToCut) {
     EXPECT_THROW(slicer.next(slice), NoPlaceToCut);
 }
 
-TEST(xlsx_row_slices, FailedReadingIsThrownInOrder) {
+TEST(xlsx_part_slices, FailedReadingIsThrownInOrder) {
     const std::string part = "<row/><row/><row/><row/>";
     std::size_t offset = 0;
-    RowSlicer slicer(
+    PartSlicer slicer(
         [&](std::span<char> out) -> std::size_t {
             if (offset >= 12) {
                 throw std::runtime_error("inflate failed");
             }
             return reader_of(part, offset, 6)(out);
         },
-        6, 4096, 4);
+        "row", 6, 4096, 4);
     Slice slice;
     ASSERT_TRUE(slicer.next(slice));
     EXPECT_EQ(std::string(slice.bytes().data(), slice.size), "<row/>");

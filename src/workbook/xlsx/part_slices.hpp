@@ -1,24 +1,35 @@
-// Cuts an inflating worksheet part into slices that each end just before a
-// row's start tag, so that several threads can read the rows of one part at
-// once. The inflating runs on a thread of its own, a few slices ahead.
+// Cuts an inflating part into slices that each end just before a start tag of
+// one name (the rows of a worksheet, the items of a shared string table), so
+// that several threads can read one part at once. The inflating runs on a
+// thread of its own, a few slices ahead.
 //
 // A cut is only a guess at the XML's structure ("<row" can also stand in a
 // comment): whoever reads a slice checks that it starts and ends between two
-// rows, and the part is read in one piece when one does not.
+// such elements, and the part is read in one piece when one does not.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace workbook::xlsx {
+
+// How a large part is read in slices.
+struct SliceOptions {
+    std::size_t threads = 0;  // readers, the calling thread among them; 0: one per core
+    std::size_t slice_size = std::size_t{4} << 20U;
+    std::size_t max_slice = std::size_t{64} << 20U;
+    std::uint64_t min_part_size = std::uint64_t{16} << 20U;  // smaller parts are read in one piece
+};
 
 struct Slice {
     std::vector<char> buffer;  // reused from slice to slice; its first `size` bytes are the slice
@@ -29,25 +40,25 @@ struct Slice {
     std::span<const char> bytes() const noexcept { return {buffer.data(), size}; }
 };
 
-// Thrown by RowSlicer::next when a slice would have to grow past its limit
+// Thrown by PartSlicer::next when a slice would have to grow past its limit
 // without a place to cut: the part is then better read in one piece.
 struct NoPlaceToCut {};
 
-class RowSlicer {
+class PartSlicer {
 public:
     using Read = std::function<std::size_t(std::span<char>)>;
 
     // `read` fills the buffer it is given, 0 at the end; it runs on the slicer's
-    // thread only and must outlive this object. A slice is cut at the last row
-    // start in its first `slice_size` bytes, or in the first twice, four times
+    // thread only and must outlive this object. A slice is cut at the last start
+    // tag named `tag` in its first `slice_size` bytes, or in the first twice, four times
     // ... that many, up to `max_slice`; at most `max_slices` are out, queued or
     // being filled at once.
-    RowSlicer(Read read, std::size_t slice_size, std::size_t max_slice, std::size_t max_slices);
-    RowSlicer(const RowSlicer&) = delete;
-    RowSlicer& operator=(const RowSlicer&) = delete;
-    RowSlicer(RowSlicer&&) = delete;
-    RowSlicer& operator=(RowSlicer&&) = delete;
-    ~RowSlicer();
+    PartSlicer(Read read, std::string tag, std::size_t slice_size, std::size_t max_slice, std::size_t max_slices);
+    PartSlicer(const PartSlicer&) = delete;
+    PartSlicer& operator=(const PartSlicer&) = delete;
+    PartSlicer(PartSlicer&&) = delete;
+    PartSlicer& operator=(PartSlicer&&) = delete;
+    ~PartSlicer();
 
     // The next slice, in order, from any thread; false after the last one.
     // Throws what `read` threw, or NoPlaceToCut.
@@ -62,6 +73,7 @@ private:
     void reserve(Slice& slice, std::size_t capacity) const;
 
     Read read_;
+    std::string tag_;  // the name of the elements that slices start with
     std::size_t slice_size_;
     std::size_t max_slice_;
     std::size_t max_slices_;
@@ -77,8 +89,8 @@ private:
     std::thread thread_;  // last: starts once everything above is ready
 };
 
-// Where the last cut in `bytes` would go: the offset of the last "<row" that
-// starts a tag named row, after offset 0; 0 when there is none.
-std::size_t last_row_start(std::span<const char> bytes) noexcept;
+// Where the last cut in `bytes` would go: the offset of the last start tag named
+// `tag` after offset 0; 0 when there is none.
+std::size_t last_start_tag(std::span<const char> bytes, std::string_view tag) noexcept;
 
 }  // namespace workbook::xlsx

@@ -1,4 +1,4 @@
-#include "workbook/xlsx/row_slices.hpp"
+#include "workbook/xlsx/part_slices.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -7,17 +7,17 @@
 
 namespace workbook::xlsx {
 
-std::size_t last_row_start(std::span<const char> bytes) noexcept {
-    constexpr std::string_view open = "<row";
+std::size_t last_start_tag(std::span<const char> bytes, std::string_view tag) noexcept {
     // The character after the name must be there to tell "<row " from "<rowBreaks".
-    if (bytes.size() <= open.size()) {
+    const std::size_t open = tag.size() + 1;
+    if (bytes.size() <= open) {
         return 0;
     }
-    for (std::size_t at = bytes.size() - open.size() - 1; at > 0; --at) {
-        if (bytes[at] != '<' || std::string_view(&bytes[at], open.size()) != open) {
+    for (std::size_t at = bytes.size() - open - 1; at > 0; --at) {
+        if (bytes[at] != '<' || std::string_view(&bytes[at + 1], tag.size()) != tag) {
             continue;
         }
-        const char next = bytes[at + open.size()];
+        const char next = bytes[at + open];
         if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\r' || next == '\n') {
             return at;
         }
@@ -25,15 +25,17 @@ std::size_t last_row_start(std::span<const char> bytes) noexcept {
     return 0;
 }
 
-RowSlicer::RowSlicer(Read read, std::size_t slice_size, std::size_t max_slice, std::size_t max_slices)
+PartSlicer::PartSlicer(Read read, std::string tag, std::size_t slice_size, std::size_t max_slice,
+                       std::size_t max_slices)
     : read_(std::move(read)),
+      tag_(std::move(tag)),
       slice_size_(std::max<std::size_t>(slice_size, 1)),
       max_slice_(std::max(max_slice, slice_size_)),
       max_slices_(std::max<std::size_t>(max_slices, 1)) {
     thread_ = std::thread([this] { produce(); });
 }
 
-RowSlicer::~RowSlicer() {
+PartSlicer::~PartSlicer() {
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;
@@ -42,7 +44,7 @@ RowSlicer::~RowSlicer() {
     thread_.join();
 }
 
-bool RowSlicer::next(Slice& slice) {
+bool PartSlicer::next(Slice& slice) {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [this] { return !queue_.empty() || ended_; });
     if (queue_.empty()) {
@@ -56,7 +58,7 @@ bool RowSlicer::next(Slice& slice) {
     return true;
 }
 
-void RowSlicer::give_back(Slice&& slice) {
+void PartSlicer::give_back(Slice&& slice) {
     {
         const std::lock_guard lock(mutex_);
         slice.size = 0;
@@ -66,13 +68,13 @@ void RowSlicer::give_back(Slice&& slice) {
     returned_.notify_one();
 }
 
-void RowSlicer::reserve(Slice& slice, std::size_t capacity) const {
+void PartSlicer::reserve(Slice& slice, std::size_t capacity) const {
     if (slice.buffer.size() < capacity) {
         slice.buffer.resize(capacity);
     }
 }
 
-void RowSlicer::fill(Slice& slice, std::string& carry) {
+void PartSlicer::fill(Slice& slice, std::string& carry) {
     // Room to read a little past the cut's search start without growing.
     constexpr std::size_t read_size = std::size_t{64} << 10U;
     reserve(slice, slice_size_ + read_size);
@@ -93,7 +95,7 @@ void RowSlicer::fill(Slice& slice, std::string& carry) {
             }
             slice.size += count;
         }
-        const std::size_t cut = last_row_start(slice.bytes());
+        const std::size_t cut = last_start_tag(slice.bytes(), tag_);
         if (cut != 0) {
             carry.assign(slice.buffer.data() + cut, slice.size - cut);
             slice.size = cut;
@@ -106,7 +108,7 @@ void RowSlicer::fill(Slice& slice, std::string& carry) {
     }
 }
 
-void RowSlicer::produce() {
+void PartSlicer::produce() {
     std::string carry;
     for (std::size_t index = 0;; ++index) {
         Slice slice;
