@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "workbook/block_source.hpp"
 #include "workbook/error.hpp"
@@ -99,12 +100,12 @@ public:
     void append(SharedStrings&& later, std::size_t later_charged) {
         SharedStrings& strings = strings_;
         const std::uint64_t first_block = strings.blocks_.size();
-        strings.blocks_.reserve(strings.blocks_.size() + later.blocks_.size());
+        grow_to(strings.blocks_, strings.blocks_.size() + later.blocks_.size());
         for (std::string& block : later.blocks_) {
             block_bytes_ += block.capacity();
             strings.blocks_.push_back(std::move(block));
         }
-        strings.ends_.reserve(strings.ends_.size() + later.ends_.size());
+        grow_to(strings.ends_, strings.ends_.size() + later.ends_.size());
         for (const std::uint64_t end : later.ends_) {
             strings.ends_.push_back(end + (first_block << 32U));
         }
@@ -115,6 +116,14 @@ public:
     }
 
     std::size_t charged() const noexcept { return charged_; }
+
+    // Room for `count` items, growing by half at least, so that joining many pieces stays linear.
+    template <typename T>
+    static void grow_to(std::vector<T>& items, std::size_t count) {
+        if (count > items.capacity()) {
+            items.reserve(std::max(count, items.capacity() + items.capacity() / 2));
+        }
+    }
 
     // Drops what an abandoned reading collected, and its charge.
     void reset() noexcept {
@@ -215,7 +224,8 @@ public:
     }
 
     bool join(Piece&& piece) {
-        handler_.append(std::move(piece.strings), piece.charged);
+        // Its charge moves first, so that a piece whose joining failed is not given back twice.
+        handler_.append(std::move(piece.strings), std::exchange(piece.charged, 0));
         return true;
     }
 
