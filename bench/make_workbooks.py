@@ -195,6 +195,17 @@ SHEET_TAIL = ('</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom
               'footer="0.3"/><pageSetup paperSize="9" orientation="portrait"/></worksheet>')
 
 
+def string_table(rng):
+    """The pools, and where each starts in the string table, in the order a spreadsheet
+    program would list them: header, names, cities, remarks, then the notes."""
+    names, remarks = make_pools(rng)
+    name_base = len(HEADER)
+    city_base = name_base + len(names)
+    remark_base = city_base + len(CITIES)
+    note_base = remark_base + len(remarks)
+    return names, remarks, name_base, city_base, remark_base, note_base
+
+
 def shared_string_item(text):
     space = ' xml:space="preserve"' if text != text.strip() or "\n" in text else ""
     return f"<si><t{space}>{escape(text)}</t></si>"
@@ -202,12 +213,7 @@ def shared_string_item(text):
 
 def write_xlsx(path, rows, seed):
     rng = random.Random(seed)
-    names, remarks = make_pools(rng)
-    # Shared strings in the order a spreadsheet program would list them: header, pools, then the notes.
-    name_base = len(HEADER)
-    city_base = name_base + len(names)
-    remark_base = city_base + len(CITIES)
-    note_base = remark_base + len(remarks)
+    names, remarks, name_base, city_base, remark_base, note_base = string_table(rng)
     notes = []
     references = 0
 
@@ -398,11 +404,7 @@ def write_xls(path, rows, seed):
     if rows > 65536:
         sys.exit("an .xls sheet holds at most 65536 rows")
     rng = random.Random(seed)
-    names, remarks = make_pools(rng)
-    name_base = len(HEADER)
-    city_base = name_base + len(names)
-    remark_base = city_base + len(CITIES)
-    note_base = remark_base + len(remarks)
+    names, remarks, name_base, city_base, remark_base, note_base = string_table(rng)
     notes = []
     references = COLUMNS
     cells = [record(0x0200, struct.pack("<IIHHH", 0, rows, 0, COLUMNS, 0)),               # DIMENSIONS
