@@ -50,9 +50,9 @@ public:
 
     // `read` fills the buffer it is given, 0 at the end; it runs on the slicer's
     // thread only and must outlive this object. A slice is cut at the last start
-    // tag named `tag` in its first `slice_size` bytes, or in the first twice, four times
-    // ... that many, up to `max_slice`; at most `max_slices` are out, queued or
-    // being filled at once.
+    // tag named `tag` in its first `slice_size` bytes, or in twice, four times ...
+    // that many, up to `max_slice`; at most `max_slices` are out, queued or being
+    // filled at once.
     PartSlicer(Read read, std::string tag, std::size_t slice_size, std::size_t max_slice, std::size_t max_slices);
     PartSlicer(const PartSlicer&) = delete;
     PartSlicer& operator=(const PartSlicer&) = delete;
