@@ -129,7 +129,7 @@ std::size_t Table::memory_bytes() const noexcept {
 // cell, empty ones included, is kept with its place, and finish() merges the
 // sorted log over the ordered part, the later cell winning.
 
-TableBuilder::TableBuilder(MemoryBudget& budget) : budget_(&budget), block_source_(max_block_size) {}
+TableBuilder::TableBuilder(MemoryBudget& budget) : budget_(&budget) {}
 
 void TableBuilder::charge(std::size_t bytes) {
     budget_->charge(bytes);
@@ -175,7 +175,8 @@ void TableBuilder::reserve_cell(std::vector<std::string>& blocks, std::vector<Ta
         reserve_one(blocks);
     }
     charge(size);
-    std::string block = block_source_.take(size);
+    std::string block;
+    block.reserve(size);
     if (block.capacity() > size) {
         charge(block.capacity() - size);
     }

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/block_source.hpp"
 #include "workbook/memory_budget.hpp"
 
 namespace workbook {
@@ -115,7 +114,6 @@ private:
     void merge_log();
 
     MemoryBudget* budget_;
-    BlockSource block_source_;
     // Implementation state: see table.cpp.
     std::vector<std::string> blocks_;
     std::vector<Table::RowEntry> rows_;

@@ -5,7 +5,6 @@
 #include <span>
 #include <utility>
 
-#include "workbook/block_source.hpp"
 #include "workbook/error.hpp"
 #include "workbook/xlsx/ooxml_names.hpp"
 #include "workbook/xlsx/part_reader.hpp"
@@ -21,8 +20,7 @@ namespace workbook::xlsx {
 // fast scanner and the XML parser both hand the items over through this.
 class SharedStringsHandler final : public XmlHandler, public StringItems {
 public:
-    SharedStringsHandler(SharedStrings& strings, MemoryBudget& budget)
-        : strings_(strings), budget_(budget), block_source_(max_block_size) {}
+    SharedStringsHandler(SharedStrings& strings, MemoryBudget& budget) : strings_(strings), budget_(budget) {}
     SharedStringsHandler(const SharedStringsHandler&) = delete;
     SharedStringsHandler& operator=(const SharedStringsHandler&) = delete;
     SharedStringsHandler(SharedStringsHandler&&) = delete;
@@ -148,7 +146,8 @@ private:
         const std::size_t size = std::max(needed, std::clamp(block_bytes_, first_block_size, max_block_size));
         budget_.charge(size);  // before it is allocated; charge_growth counts it from now on
         charged_ += size;
-        std::string block = block_source_.take(size);
+        std::string block;
+        block.reserve(size);
         block_bytes_ += block.capacity();
         strings_.blocks_.push_back(std::move(block));
     }
@@ -179,7 +178,6 @@ private:
 
     SharedStrings& strings_;
     MemoryBudget& budget_;
-    BlockSource block_source_;
     std::string raw_;      // the current item's text before its escapes are decoded
     std::string decoded_;  // and after
     std::size_t charged_ = 0;

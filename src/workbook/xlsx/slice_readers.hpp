@@ -175,8 +175,8 @@ bool read_part_in_slices(const ZipArchive& archive, std::uint64_t entry, std::st
                          const SliceOptions& options) {
     try {
         const std::size_t readers = slice_readers(options.threads);
-        ZipEntryReader reader = archive.open_entry(entry);
-        if (readers >= 2 && reader.declared_size() >= options.min_part_size) {
+        if (readers >= 2 && archive.declared_size(entry) >= options.min_part_size) {
+            ZipEntryReader reader = archive.open_entry(entry);
             PartSlicer slicer([&reader](std::span<char> buffer) { return reader.read(buffer); }, std::move(tag),
                               options.slice_size, options.max_slice, readers + 2);
             if (read_in_slices(slicer, reading, readers)) {

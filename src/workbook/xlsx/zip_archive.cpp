@@ -248,6 +248,15 @@ std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
     return static_cast<std::uint64_t>(index);
 }
 
+std::uint64_t ZipArchive::declared_size(std::uint64_t index) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+        throw entry_error(zip_error_code_zip(zip_get_error(archive_.get())));
+    }
+    return stat.size;
+}
+
 ZipEntryReader ZipArchive::open_entry(std::uint64_t index) const {
     zip_stat_t stat;
     zip_stat_init(&stat);

@@ -27,8 +27,6 @@ public:
     // entry, and as soon as the entry inflates beyond its declared size or beyond
     // max_inflation_ratio times its packed size (both "damaged").
     std::size_t read(std::span<char> buffer);
-    // The size that the central directory declares, checked while reading.
-    std::uint64_t declared_size() const noexcept { return declared_size_; }
 
 private:
     friend class ZipArchive;
@@ -67,6 +65,9 @@ public:
     std::optional<std::uint64_t> find(std::string_view name) const;
 
     ZipEntryReader open_entry(std::uint64_t index) const;
+    // The inflated size that the central directory declares for an entry; only
+    // reading the entry checks it.
+    std::uint64_t declared_size(std::uint64_t index) const;
 
 private:
     struct Closer {
