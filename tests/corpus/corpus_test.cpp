@@ -24,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using conversion::JobResult;
 
-const fs::path corpus_folder = CONVERT_CSV_CORPUS_DIR;
+fs::path corpus_folder() {
+    return CONVERT_CSV_CORPUS_DIR;
+}
 
 struct Expectation {
     enum class Kind { csv, refused, converts };
@@ -65,16 +67,16 @@ std::vector<CorpusCase> corpus_cases() {
         return c;
     };
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(corpus_folder / "workbooks", error)) {
+    for (const auto& entry : fs::directory_iterator(corpus_folder() / "workbooks", error)) {
         at(entry.path().filename().string()).workbook_present = true;
     }
-    for (const auto& entry : fs::directory_iterator(corpus_folder / "expected", error)) {
+    for (const auto& entry : fs::directory_iterator(corpus_folder() / "expected", error)) {
         const fs::path name = entry.path().filename();
         if (name.extension() == ".csv") {
             at(name.stem().string()).expectations.push_back({Expectation::Kind::csv, {}});
         }
     }
-    for (const std::string& line : lines_of(corpus_folder / "expected" / "refused.tsv")) {
+    for (const std::string& line : lines_of(corpus_folder() / "expected" / "refused.tsv")) {
         const std::size_t tab = line.find('\t');
         const std::string file = line.substr(0, tab);
         if (file != "file") {  // the header
@@ -82,7 +84,7 @@ std::vector<CorpusCase> corpus_cases() {
                 {Expectation::Kind::refused, tab == std::string::npos ? "" : line.substr(tab + 1)});
         }
     }
-    for (const std::string& file : lines_of(corpus_folder / "expected" / "must_convert.txt")) {
+    for (const std::string& file : lines_of(corpus_folder() / "expected" / "must_convert.txt")) {
         at(file).expectations.push_back({Expectation::Kind::converts, {}});
     }
     std::vector<CorpusCase> list;
@@ -133,7 +135,7 @@ std::string failure_kind(const std::string& trace) {
 }
 
 struct Outcome {
-    JobResult result;
+    JobResult result = JobResult::failed;
     std::string trace;
     std::string csv;
 };
@@ -144,7 +146,7 @@ Outcome convert(const std::string& file) {
     const fs::path source(file);
     const std::string stem = source.stem().string();
     const std::string name = stem + (source.extension() == ".xls" ? ".xls" : ".xlsx");
-    fs::copy_file(corpus_folder / "workbooks" / file, folder.path() / name);
+    fs::copy_file(corpus_folder() / "workbooks" / file, folder.path() / name);
 
     test_support::CapturedLogger captured("corpus_test");
     std::ostringstream preview;
@@ -173,7 +175,7 @@ TEST_P(RealWorkbooks, GiveWhatIsExpected) {
     switch (expected.kind) {
     case Expectation::Kind::csv: {
         ASSERT_EQ(outcome.result, JobResult::converted) << outcome.trace;
-        const std::string csv = test_support::read_bytes(corpus_folder / "expected" / (c.file + ".csv"));
+        const std::string csv = test_support::read_bytes(corpus_folder() / "expected" / (c.file + ".csv"));
         EXPECT_TRUE(outcome.csv == csv) << first_difference(csv, outcome.csv);
         break;
     }

@@ -25,7 +25,7 @@ using workbook::ErrorKind;
 
 constexpr std::size_t test_budget = 64U << 20U;
 
-const std::string rel_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view rel_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 workbook::Table read_table(const std::string& package) {
     workbook::MemoryBudget budget(test_budget);
@@ -33,7 +33,7 @@ workbook::Table read_table(const std::string& package) {
 }
 
 std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + rel_type + type + "\" Target=\"" + target + "\"/>";
+    return "<Relationship Id=\"" + id + "\" Type=\"" + std::string(rel_type) + type + "\" Target=\"" + target + "\"/>";
 }
 
 // A workbook whose every part is read: a shared string, a date through the styles.
@@ -44,7 +44,9 @@ XlsxBuilder strings_and_dates() {
         .sheet_data(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="1"><v>45000</v></c></row>)");
 }
 
-const Grid strings_and_dates_grid = {{"共享", "2023-03-15"}};
+Grid strings_and_dates_grid() {
+    return {{"共享", "2023-03-15"}};
+}
 
 std::string with_backslashes(std::string_view name) {
     std::string out(name);
@@ -70,7 +72,7 @@ std::ostream& operator<<(std::ostream& out, const SpellingCase& c) {
 class PartSpellings : public testing::TestWithParam<SpellingCase> {};
 
 TEST_P(PartSpellings, AreTheSameParts) {
-    EXPECT_EQ(test_support::table_grid(read_table(GetParam().package().bytes())), strings_and_dates_grid);
+    EXPECT_EQ(test_support::table_grid(read_table(GetParam().package().bytes())), strings_and_dates_grid());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(xlsx_part_names, FolderEntriesAreNoParts) {
     // Some tools store each folder as an entry of its own, in either spelling.
     const XlsxBuilder builder = strings_and_dates().extra_entry("xl/", "").extra_entry("XL\\", "");
-    EXPECT_EQ(test_support::table_grid(read_table(builder.bytes())), strings_and_dates_grid);
+    EXPECT_EQ(test_support::table_grid(read_table(builder.bytes())), strings_and_dates_grid());
 }
 
 }  // namespace

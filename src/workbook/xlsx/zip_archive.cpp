@@ -209,13 +209,13 @@ ZipArchive::ZipArchive(zip* archive) : archive_(archive) {
     const auto twice = std::ranges::adjacent_find(parts_, [](const Part& a, const Part& b) { return a.key == b.key; });
     if (twice != parts_.end()) {
         const auto entry_name = [archive](std::uint64_t index) { return std::string(zip_get_name(archive, index, 0)); };
-        std::string first = entry_name(twice->index);
+        const std::string first = entry_name(twice->index);
         const std::string second = entry_name(std::next(twice)->index);
-        Error error(ErrorKind::damaged, "压缩包中有重复的部件");
-        error.add_context("zip entries " + first + " and " + second);
-        std::ranges::replace(first, '\\', '/');
-        error.add_context("part " + first);
-        throw error;
+        std::string part = first;
+        std::ranges::replace(part, '\\', '/');
+        throw with_context(
+            with_context(Error(ErrorKind::damaged, "压缩包中有重复的部件"), "zip entries " + first + " and " + second),
+            "part " + part);
     }
 }
 
