@@ -2,6 +2,7 @@
 // the seeds follow the readers' tests instead of being binary blobs:
 //     make_seeds OUTPUT_FOLDER [XLS_FIXTURES_FOLDER]
 // makes OUTPUT_FOLDER/<target>/<name> for each target.
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +53,21 @@ XlsxBuilder full_workbook() {
         .sheet_data(all_cells);
 }
 
+// Entry names as some tools write them, and a package with one part in two entries.
+void part_name_seeds(const fs::path& folder) {
+    write(folder, "backslash_names",
+          full_workbook()
+              .entry_names([](std::string_view name) {
+                  std::string spelt(name);
+                  std::ranges::replace(spelt, '/', '\\');
+                  return spelt;
+              })
+              .bytes());
+    write(folder, "part_twice", full_workbook().extra_entry("XL/Worksheets/Sheet1.xml", "<worksheet/>").bytes());
+}
+
 void xlsx_seeds(const fs::path& folder) {
+    part_name_seeds(folder);
     write(folder, "minimal", XlsxBuilder().sheet_data(R"(<row r="1"><c r="A1"><v>1</v></c></row>)").bytes());
     write(folder, "full", full_workbook().bytes());
     write(folder, "date1904", full_workbook().date1904(true).bytes());

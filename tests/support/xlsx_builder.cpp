@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace test_support {
 
@@ -120,6 +122,16 @@ XlsxBuilder& XlsxBuilder::remove(std::string_view name) {
     return *this;
 }
 
+XlsxBuilder& XlsxBuilder::entry_names(std::function<std::string(std::string_view)> rename) {
+    rename_ = std::move(rename);
+    return *this;
+}
+
+XlsxBuilder& XlsxBuilder::extra_entry(std::string name, std::string content) {
+    extra_entries_.emplace_back(std::move(name), std::move(content));
+    return *this;
+}
+
 bool XlsxBuilder::has(std::string_view name) const {
     return std::ranges::any_of(parts_, [name](const auto& item) { return item.first == name; });
 }
@@ -154,7 +166,31 @@ std::vector<std::pair<std::string, std::string>> XlsxBuilder::all_parts() const 
 }
 
 std::string XlsxBuilder::bytes() const {
-    const std::vector<std::pair<std::string, std::string>> parts = all_parts();
+    std::vector<std::pair<std::string, std::string>> parts = all_parts();
+    if (rename_) {
+        for (auto& [name, content] : parts) {
+            name = rename_(name);
+        }
+    }
+    parts.insert(parts.end(), extra_entries_.begin(), extra_entries_.end());
+
+    // libzip will not write two entries of one name: a second one goes in under a
+    // placeholder of the same length, and the name is put back in the finished bytes.
+    std::vector<std::string> used;
+    std::vector<std::pair<std::string, std::string>> placeholders;  // placeholder, name
+    for (auto& [name, content] : parts) {
+        if (std::ranges::find(used, name) == used.end()) {
+            used.push_back(name);
+            continue;
+        }
+        std::string placeholder = std::to_string(placeholders.size());
+        if (placeholder.size() > name.size()) {
+            throw std::runtime_error("name too short to be written twice: " + name);
+        }
+        placeholder.insert(0, name.size() - placeholder.size(), '~');
+        placeholders.emplace_back(placeholder, name);
+        name = placeholder;
+    }
 
     zip_error_t error;
     zip_error_init(&error);
@@ -200,6 +236,16 @@ std::string XlsxBuilder::bytes() const {
     zip_source_free(buffer);
     if (count != static_cast<zip_int64_t>(bytes.size())) {
         throw std::runtime_error("reading the built zip failed");
+    }
+    for (const auto& [placeholder, name] : placeholders) {
+        int found = 0;  // the local header and the central directory
+        for (std::size_t at = bytes.find(placeholder); at != std::string::npos; at = bytes.find(placeholder, at)) {
+            bytes.replace(at, name.size(), name);
+            ++found;
+        }
+        if (found != 2) {
+            throw std::runtime_error("the placeholder of " + name + " was not found where expected");
+        }
     }
     return bytes;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,13 @@ public:
     // Leaves a part out, default or not.
     XlsxBuilder& remove(std::string_view name);
 
+    // Writes each part under the zip entry name that `rename` gives for its part name,
+    // as tools that spell names their own way do (backslashes, other letter case).
+    XlsxBuilder& entry_names(std::function<std::string(std::string_view)> rename);
+    // One more zip entry under exactly this name, after the parts, even when an
+    // entry of that name is already there.
+    XlsxBuilder& extra_entry(std::string name, std::string content);
+
     // The zip package.
     std::string bytes() const;
     void write(const std::filesystem::path& path) const;
@@ -52,6 +60,8 @@ private:
 
     std::vector<std::pair<std::string, std::string>> parts_;
     std::vector<std::string> removed_;
+    std::function<std::string(std::string_view)> rename_;
+    std::vector<std::pair<std::string, std::string>> extra_entries_;
     bool defaults_ = true;
     bool date1904_ = false;
 };

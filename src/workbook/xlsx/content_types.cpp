@@ -1,27 +1,15 @@
 #include "workbook/xlsx/content_types.hpp"
 
 #include "workbook/xlsx/ooxml_names.hpp"
+#include "workbook/xlsx/part_name.hpp"
 #include "workbook/xlsx/part_reader.hpp"
 
 namespace workbook::xlsx {
 
 namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string_view without_slash(std::string_view name) {
-    return !name.empty() && name.front() == '/' ? name.substr(1) : name;
+    return !name.empty() && (name.front() == '/' || name.front() == '\\') ? name.substr(1) : name;
 }
 
 class ContentTypesHandler final : public XmlHandler {
@@ -68,8 +56,9 @@ ContentTypes ContentTypes::read(const ZipArchive& archive, std::uint64_t entry, 
 }
 
 std::string_view ContentTypes::of(std::string_view part) const {
+    const std::string key = part_key(part);
     for (const auto& [name, type] : overrides_) {
-        if (equal_ignoring_case(name, part)) {
+        if (part_key(name) == key) {
             return type;
         }
     }
@@ -77,9 +66,9 @@ std::string_view ContentTypes::of(std::string_view part) const {
     if (dot == std::string_view::npos || part.find('/', dot) != std::string_view::npos) {
         return {};
     }
-    const std::string_view extension = part.substr(dot + 1);
+    const std::string extension = part_key(part.substr(dot + 1));
     for (const auto& [name, type] : defaults_) {
-        if (equal_ignoring_case(name, extension)) {
+        if (part_key(name) == extension) {
             return type;
         }
     }

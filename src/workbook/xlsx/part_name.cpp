@@ -48,6 +48,18 @@ std::string resolve_target(std::string_view source_part, std::string_view target
     return part;
 }
 
+std::string part_key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c == '\\') {
+            c = '/';
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
+}
+
 std::string relationships_part_of(std::string_view part) {
     const std::size_t slash = part.rfind('/');
     if (slash == std::string_view::npos) {

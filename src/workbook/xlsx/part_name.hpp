@@ -12,6 +12,10 @@ namespace workbook::xlsx {
 // resolved, and an absolute target starts at the package root.
 std::string resolve_target(std::string_view source_part, std::string_view target);
 
+// The form in which part names compare: packaging conventions ignore ASCII case,
+// and some tools write zip entry names with backslashes.
+std::string part_key(std::string_view name);
+
 // Where the relationships of a part are kept: "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels",
 // "" -> "_rels/.rels".
 std::string relationships_part_of(std::string_view part);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "workbook/error.hpp"
+#include "workbook/xlsx/part_name.hpp"
 #include "workbook/xlsx/text_escape.hpp"
 
 namespace workbook::xlsx {
@@ -190,6 +192,33 @@ void ZipArchive::Closer::operator()(zip* archive) const noexcept {
     zip_discard(archive);
 }
 
+ZipArchive::ZipArchive(zip* archive) : archive_(archive) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    parts_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(index), 0);
+        const std::string_view text = name == nullptr ? std::string_view() : std::string_view(name);
+        // A folder's entry holds no part.
+        if (text.empty() || text.back() == '/' || text.back() == '\\') {
+            continue;
+        }
+        parts_.push_back({part_key(text), static_cast<std::uint64_t>(index)});
+    }
+    std::ranges::sort(
+        parts_, [](const Part& a, const Part& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
+    const auto twice = std::ranges::adjacent_find(parts_, [](const Part& a, const Part& b) { return a.key == b.key; });
+    if (twice != parts_.end()) {
+        const auto entry_name = [archive](std::uint64_t index) { return std::string(zip_get_name(archive, index, 0)); };
+        const std::string first = entry_name(twice->index);
+        const std::string second = entry_name(std::next(twice)->index);
+        std::string part = first;
+        std::ranges::replace(part, '\\', '/');
+        throw with_context(
+            with_context(Error(ErrorKind::damaged, "压缩包中有重复的部件"), "zip entries " + first + " and " + second),
+            "part " + part);
+    }
+}
+
 void ZipEntryReader::Closer::operator()(zip_file* file) const noexcept {
     zip_fclose(file);
 }
@@ -236,16 +265,18 @@ ZipArchive ZipArchive::open_memory(std::span<const std::byte> bytes) {
 }
 
 std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
-    const std::string exact(name);
-    zip_int64_t index = zip_name_locate(archive_.get(), exact.c_str(), ZIP_FL_NOCASE);
-    if (index < 0 && name.find('%') != std::string_view::npos) {
-        const std::string decoded = percent_decoded(name);
-        index = zip_name_locate(archive_.get(), decoded.c_str(), ZIP_FL_NOCASE);
+    const auto locate = [this](const std::string& key) -> std::optional<std::uint64_t> {
+        const auto found = std::ranges::lower_bound(parts_, key, {}, &Part::key);
+        if (found == parts_.end() || found->key != key) {
+            return std::nullopt;
+        }
+        return found->index;
+    };
+    std::optional<std::uint64_t> index = locate(part_key(name));
+    if (!index && name.find('%') != std::string_view::npos) {
+        index = locate(part_key(percent_decoded(name)));
     }
-    if (index < 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(index);
+    return index;
 }
 
 std::uint64_t ZipArchive::declared_size(std::uint64_t index) const {

@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 struct zip;
 struct zip_file;
@@ -56,12 +58,14 @@ private:
 
 class ZipArchive {
 public:
+    // Both refuse a package in which two entries name one part (see part_key) as
+    // "damaged": which of them a reader takes would decide what the user gets.
     static ZipArchive open_file(const std::filesystem::path& path);
     // `bytes` must outlive the archive.
     static ZipArchive open_memory(std::span<const std::byte> bytes);
 
-    // The entry of a part name (without the leading slash), ignoring ASCII case as
-    // part names do; a percent-encoded name is tried decoded as well.
+    // The entry of a part name (without the leading slash), compared as part names
+    // are (see part_key); a percent-encoded name is tried decoded as well.
     std::optional<std::uint64_t> find(std::string_view name) const;
 
     ZipEntryReader open_entry(std::uint64_t index) const;
@@ -73,9 +77,14 @@ private:
     struct Closer {
         void operator()(zip* archive) const noexcept;
     };
-    explicit ZipArchive(zip* archive) : archive_(archive) {}
+    struct Part {
+        std::string key;  // part_key of the entry's name
+        std::uint64_t index;
+    };
+    explicit ZipArchive(zip* archive);
 
     std::unique_ptr<zip, Closer> archive_;
+    std::vector<Part> parts_;  // sorted by key
 };
 
 }  // namespace workbook::xlsx
