@@ -85,10 +85,10 @@ std::uint16_t xor_verifier(std::string_view password) {
     std::string array(1, static_cast<char>(password.size()));
     array += password;
     unsigned verifier = 0;
-    for (auto c = array.rbegin(); c != array.rend(); ++c) {
+    for (std::size_t i = array.size(); i-- > 0;) {
         const unsigned intermediate1 = (verifier & 0x4000U) == 0 ? 0 : 1;
         const unsigned intermediate2 = (verifier * 2) & 0x7FFFU;
-        verifier = (intermediate1 | intermediate2) ^ static_cast<unsigned char>(*c);
+        verifier = (intermediate1 | intermediate2) ^ static_cast<unsigned char>(array[i]);
     }
     return static_cast<std::uint16_t>(verifier ^ 0xCE4BU);
 }
@@ -109,8 +109,8 @@ std::uint16_t xor_key(std::string_view password) {
         0x1021, 0x2042, 0x4084, 0x8108, 0x1231, 0x2462, 0x48C4};
     unsigned key = initial_code.at(password.size() - 1);
     unsigned element = 0x68;
-    for (auto c = password.rbegin(); c != password.rend(); ++c) {
-        unsigned char_bits = static_cast<unsigned char>(*c);
+    for (std::size_t i = password.size(); i-- > 0;) {
+        unsigned char_bits = static_cast<unsigned char>(password[i]);
         for (int i = 0; i < 7; ++i) {
             if ((char_bits & 0x40U) != 0) {
                 key ^= xor_matrix.at(element);
@@ -236,7 +236,7 @@ void encrypt_after_filepass(Bytes& stream, const EncryptionSpec& spec) {
         // BOUNDSHEET's first field, the sheet's position, stays plain.
         for (std::size_t p = type == 0x0085 ? data + 4 : data; p < data + size; ++p) {
             if (spec.method == Encryption::xor_obfuscation) {
-                const unsigned value = std::to_integer<unsigned>(stream[p]);
+                const auto value = std::to_integer<unsigned>(stream[p]);
                 const unsigned rotated = ((value << 5U) | (value >> 3U)) & 0xFFU;
                 stream[p] = static_cast<std::byte>(rotated ^ array.at((p + size) % 16));
             } else {
@@ -246,10 +246,16 @@ void encrypt_after_filepass(Bytes& stream, const EncryptionSpec& spec) {
     }
 }
 
-Bytes encrypted_xls_file(const EncryptionSpec& spec, const Bytes& globals, const std::vector<Sheet>& sheets) {
+Bytes encrypted_workbook_stream(const EncryptionSpec& spec, const Bytes& globals, const std::vector<Sheet>& sheets) {
     Bytes stream = workbook_stream(spec.biff, filepass_record(spec) + globals, sheets);
     encrypt_after_filepass(stream, spec);
-    return build_compound_file({{spec.biff == 8 ? u"Workbook" : u"Book", stream}}).bytes;
+    return stream;
+}
+
+Bytes encrypted_xls_file(const EncryptionSpec& spec, const Bytes& globals, const std::vector<Sheet>& sheets) {
+    return build_compound_file(
+               {{spec.biff == 8 ? u"Workbook" : u"Book", encrypted_workbook_stream(spec, globals, sheets)}})
+        .bytes;
 }
 
 }  // namespace xls_test

@@ -35,7 +35,10 @@ Bytes filepass_record(const EncryptionSpec& spec);
 // Encrypts, in place, the data of every record after the stream's FILEPASS record.
 void encrypt_after_filepass(Bytes& stream, const EncryptionSpec& spec);
 
-// A compound file whose workbook stream holds FILEPASS first among the globals, encrypted.
+// A workbook stream with FILEPASS first among the globals, encrypted.
+Bytes encrypted_workbook_stream(const EncryptionSpec& spec, const Bytes& globals, const std::vector<Sheet>& sheets);
+
+// That stream in a compound file.
 Bytes encrypted_xls_file(const EncryptionSpec& spec, const Bytes& globals, const std::vector<Sheet>& sheets);
 
 }  // namespace xls_test

@@ -29,8 +29,8 @@ Bytes dimensions(std::uint32_t first_row, std::uint32_t last_row_plus_1, unsigne
 
 // The same record with other data: `keep` bytes of it, then `extra` bytes.
 Bytes resized(const Bytes& whole_record, std::size_t keep, std::size_t extra = 0) {
-    const std::uint16_t type = static_cast<std::uint16_t>(std::to_integer<unsigned>(whole_record[0]) |
-                                                          (std::to_integer<unsigned>(whole_record[1]) << 8U));
+    const auto type = static_cast<std::uint16_t>(std::to_integer<unsigned>(whole_record[0]) |
+                                                 (std::to_integer<unsigned>(whole_record[1]) << 8U));
     Bytes data(whole_record.begin() + 4, whole_record.begin() + 4 + static_cast<std::ptrdiff_t>(keep));
     data.resize(keep + extra, std::byte{0x5A});
     return record(type, data);
@@ -92,7 +92,7 @@ std::vector<LenientWorkbook> lenient_workbooks() {
              const std::size_t at = 20 + 4 * 24;
              const Bytes position(stream.begin() + static_cast<std::ptrdiff_t>(at) + 4,
                                   stream.begin() + static_cast<std::ptrdiff_t>(at) + 8);
-             const std::size_t length = std::to_integer<std::size_t>(stream[at + 2]);
+             const auto length = std::to_integer<std::size_t>(stream[at + 2]);
              Bytes shortened(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(at));
              shortened = shortened + record(0x0085, position);
              shortened.insert(shortened.end(), stream.begin() + static_cast<std::ptrdiff_t>(at + 4 + length),

@@ -45,8 +45,8 @@ bool stays_plain(std::uint16_t type) {
     throw Error(ErrorKind::encrypted, "工作簿设有打开密码");
 }
 
-[[noreturn]] void throw_unknown_method() {
-    throw Error(ErrorKind::encrypted, "工作簿设有打开密码，或以不支持的方式加密");
+Error unknown_method() {
+    return {ErrorKind::encrypted, "工作簿设有打开密码，或以不支持的方式加密"};
 }
 
 Bytes utf16le(std::string_view ascii) {
@@ -102,8 +102,8 @@ public:
             0x06E6, 0x0DCC, 0x1021, 0x2042, 0x4084, 0x8108, 0x1231, 0x2462, 0x48C4};
         std::uint16_t key = initial_code.at(password.size() - 1);
         std::size_t element = matrix.size() - 1;
-        for (auto c = password.rbegin(); c != password.rend(); ++c) {
-            unsigned bits = static_cast<unsigned char>(*c);
+        for (std::size_t i = password.size(); i-- > 0;) {
+            unsigned bits = static_cast<unsigned char>(password[i]);
             for (int bit = 0; bit < 7; ++bit, bits <<= 1U, --element) {
                 if ((bits & 0x40U) != 0) {
                     key ^= matrix[element];
@@ -120,8 +120,8 @@ public:
             const unsigned carried = (value & 0x4000U) != 0 ? 1U : 0U;
             value = (((value << 1U) & 0x7FFFU) | carried) ^ byte;
         };
-        for (auto c = password.rbegin(); c != password.rend(); ++c) {
-            step(static_cast<unsigned char>(*c));
+        for (std::size_t i = password.size(); i-- > 0;) {
+            step(static_cast<unsigned char>(password[i]));
         }
         step(static_cast<unsigned>(password.size()));
         return static_cast<std::uint16_t>(value ^ 0xCE4BU);
@@ -214,16 +214,16 @@ Rc4Stream rc4_cryptoapi(ByteCursor& in) {
     const std::uint32_t hash_algorithm = header.u32();
     std::uint32_t key_bits = header.u32();
     if ((algorithm != 0 && algorithm != algorithm_rc4) || (hash_algorithm != 0 && hash_algorithm != algorithm_sha1)) {
-        throw_unknown_method();
+        throw unknown_method();
     }
     key_bits = key_bits == 0 ? 40 : key_bits;
     if (key_bits < 40 || key_bits > 128 || key_bits % 8 != 0 || in.u32() != salt_size) {
-        throw_unknown_method();
+        throw unknown_method();
     }
     const std::span<const std::byte> salt = in.bytes(salt_size);
     const std::span<const std::byte> verifier = in.bytes(verifier_size);
     if (in.u32() != sizeof(Sha1Digest)) {
-        throw_unknown_method();
+        throw unknown_method();
     }
     Bytes encrypted(verifier.begin(), verifier.end());
     append(encrypted, in.bytes(sizeof(Sha1Digest)));
@@ -308,7 +308,7 @@ void decrypt_if_encrypted(std::span<std::byte> stream, std::size_t globals_start
             return;
         }
         if (method != encryption_rc4) {
-            throw_unknown_method();
+            throw unknown_method();
         }
         const std::uint16_t major = in.u16();
         const std::uint16_t minor = in.u16();
@@ -317,14 +317,12 @@ void decrypt_if_encrypted(std::span<std::byte> stream, std::size_t globals_start
         } else if (major >= 2 && major <= 4 && minor == 2) {
             decrypt_records(stream, start, rc4_cryptoapi(in));
         } else {
-            throw_unknown_method();
+            throw unknown_method();
         }
     } catch (Error& error) {
         if (error.kind() == ErrorKind::damaged) {
             // A FILEPASS too short for its method: still a workbook that is encrypted.
-            Error unknown(ErrorKind::encrypted, "工作簿设有打开密码，或以不支持的方式加密");
-            unknown.add_context(record_context(*filepass));
-            throw unknown;
+            throw with_context(unknown_method(), record_context(*filepass));
         }
         error.add_context(record_context(*filepass));
         throw;
