@@ -142,6 +142,13 @@ TEST(xls_encryption, StreamCutShortInARecordIsDamaged) {
     }
 }
 
+// 0x9A0A is the verifier that spreadsheet programs store for the default password.
+TEST(xls_encryption, XorFilepassOfTheDefaultPasswordCarriesItsKnownVerifier) {
+    const Bytes filepass = filepass_record({Encryption::xor_obfuscation});
+    ASSERT_EQ(filepass.size(), 4U + 6U);
+    EXPECT_EQ(std::to_integer<unsigned>(filepass[8]) | (std::to_integer<unsigned>(filepass[9]) << 8U), 0x9A0AU);
+}
+
 // The primitives are Nettle's; these known answers check that they are wired right.
 TEST(xls_encryption, PrimitivesGiveTheirKnownAnswers) {
     const Bytes abc = Payload().raw("abc").bytes();
