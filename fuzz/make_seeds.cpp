@@ -9,10 +9,13 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/xlsx_builder.hpp"
+#include "xls/biff_encryptor.hpp"
 #include "xls/biff_writer.hpp"
+#include "xls/lenient_workbooks.hpp"
 
 namespace {
 
@@ -131,9 +134,10 @@ void xls_seeds(const fs::path& compound_folder, const fs::path& biff_folder, con
     const std::vector<Sheet> sheets = {{u"Chart", 2, 0x0020, {}},
                                        {u"Sheet1", 0, 0x0010, wsbool(false) + standard_cells()}};
     const Bytes biff8 = workbook_stream(8, standard_globals(), sheets);
-    const Bytes biff5 =
-        workbook_stream(5, codepage(936) + xf(0) + format5(164, "yyyy/mm/dd"),
-                        {{u"Sheet1", 0, 0x0010, label5(0, 0, "\xD6\xD0\xCE\xC4") + number(0, 1, 0, 1.0)}});
+    const Bytes biff5_globals = codepage(936) + xf(0) + format5(164, "yyyy/mm/dd");
+    const std::vector<Sheet> biff5_sheets{
+        {u"Sheet1", 0, 0x0010, label5(0, 0, "\xD6\xD0\xCE\xC4") + number(0, 1, 0, 1.0)}};
+    const Bytes biff5 = workbook_stream(5, biff5_globals, biff5_sheets);
     write(biff_folder, "biff8", std::string(1, '\x01') + std::string(text_of(biff8)));
     write(biff_folder, "biff5", std::string(1, '\x00') + std::string(text_of(biff5)));
 
@@ -148,6 +152,26 @@ void xls_seeds(const fs::path& compound_folder, const fs::path& biff_folder, con
           text_of(xls_file(8, standard_globals(), {{u"Sheet1", 0, 0x0010, padding}})));
     write(compound_folder, "encrypted",
           text_of(build_compound_file({{u"EncryptionInfo", Bytes(64)}, {u"EncryptedPackage", Bytes(5000)}}).bytes));
+    const auto write_both = [&](const std::string& name, int biff, const Bytes& stream) {
+        write(biff_folder, name, std::string(1, biff == 8 ? '\x01' : '\x00') + std::string(text_of(stream)));
+        write(compound_folder, name, text_of(build_compound_file({{biff == 8 ? u"Workbook" : u"Book", stream}}).bytes));
+    };
+    // What real writers get wrong, and workbooks encrypted with the default password.
+    const std::vector<LenientWorkbook> lenient = lenient_workbooks();
+    for (std::size_t i = 0; i < lenient.size(); ++i) {
+        write_both("lenient_" + std::to_string(i), lenient[i].biff, lenient[i].stream);
+    }
+    const std::vector<std::pair<std::string, EncryptionSpec>> encryptions{
+        {"xor", {Encryption::xor_obfuscation}},
+        {"xor_biff5", {.method = Encryption::xor_obfuscation, .biff = 5}},
+        {"rc4", {Encryption::rc4}},
+        {"rc4_cryptoapi", {Encryption::rc4_cryptoapi}},
+    };
+    for (const auto& [name, spec] : encryptions) {
+        write_both("encrypted_" + name, spec.biff,
+                   spec.biff == 8 ? encrypted_workbook_stream(spec, standard_globals(), sheets)
+                                  : encrypted_workbook_stream(spec, biff5_globals, biff5_sheets));
+    }
     if (!fixtures.empty()) {
         for (const auto& entry : fs::directory_iterator(fixtures)) {
             if (entry.path().extension() == ".xls") {

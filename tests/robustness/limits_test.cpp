@@ -256,12 +256,13 @@ TEST(limits_Budget, AppliesToEveryReader) {
 }
 
 TEST(limits_Counts, StatedCountsAreNotAllocated) {
-    // An SST that claims four thousand million strings and holds one.
+    // An SST that claims four thousand million strings and holds one: the one is
+    // read, within a small budget.
     const xls_test::Bytes sst =
         xls_test::record(0x00FC, xls_test::Payload().u32(0xFFFFFFFFU).u32(0xFFFFFFFFU).string8(u"only one"));
     const std::string xls =
         text(xls_test::xls_file(8, sst + xls_test::xf(0), {{u"Sheet1", 0, 0x0010, xls_test::labelsst(0, 0, 0, 0)}}));
-    EXPECT_EQ(refusal_of(xls, std::size_t{1} << 20U).kind, ErrorKind::damaged);
+    EXPECT_EQ(read_bytes_as_file(xls, std::size_t{1} << 20U).cells_of_row(0).at(0).text, "only one");
 
     // A compound file header that claims the largest FAT and DIFAT.
     xls_test::CompoundFile compound = xls_test::build_compound_file({{u"Workbook", xls_test::Bytes(5000)}});

@@ -62,6 +62,11 @@ Payload& Payload::raw(std::string_view bytes) {
     return *this;
 }
 
+Payload& Payload::raw(const Bytes& bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
 Payload& Payload::compressed(std::u16string_view text) {
     for (const char16_t c : text) {
         u8(c);

@@ -21,6 +21,7 @@ public:
     Payload& u32(std::uint32_t value);
     Payload& f64(double value);
     Payload& raw(std::string_view bytes);
+    Payload& raw(const Bytes& bytes);
     // Characters only: one byte each (compressed) or two (UTF-16).
     Payload& compressed(std::u16string_view text);
     Payload& utf16(std::u16string_view text);

@@ -114,8 +114,10 @@ Bytes bad_byte_order() {
     return bytes;
 }
 
-Bytes sst_count_past_strings() {
-    return xls_file(8, sst({u"a", u"b"}, 5) + xf(0), {{u"Sheet1", 0, 0x10, labelsst(0, 0, 0, 0)}});
+Bytes sst_string_cut_short() {
+    // The second string claims 6 characters; 2 follow, and no CONTINUE record.
+    const Bytes table = record(0x00FC, Payload().u32(2).u32(2).string8(u"a").u16(6).u8(0).compressed(u"bc"));
+    return xls_file(8, table + xf(0), {{u"Sheet1", 0, 0x10, labelsst(0, 0, 0, 0)}});
 }
 
 Bytes sst_index_past_table() {
@@ -127,8 +129,8 @@ Bytes record_length_past_stream() {
     return xls_file(8, xf(0), {{u"Sheet1", 0, 0x10, number(0, 0, 0, 1) + Payload().u16(0x0203).u16(200).bytes()}});
 }
 
-Bytes record_shorter_than_its_cell() {
-    return xls_file(8, xf(0), {{u"Sheet1", 0, 0x10, record(0x0203, Payload().u16(0).u16(0).u16(0).u16(1))}});
+Bytes record_shorter_than_its_cell(std::uint16_t type) {
+    return xls_file(8, xf(0), {{u"Sheet1", 0, 0x10, record(type, Payload().u16(0).u16(0).u16(0).u16(1))}});
 }
 
 Bytes sheet_position_past_stream() {
@@ -190,10 +192,13 @@ TEST(xls_damaged, EachBrokenOrUnreadableFileGivesItsErrorKind) {
         {"FAT sector count past the file", fat_count_past_file, ErrorKind::damaged},
         {"DIFAT loop", difat_loop, ErrorKind::damaged},
         {"header byte order", bad_byte_order, ErrorKind::damaged},
-        {"SST count larger than its strings", sst_count_past_strings, ErrorKind::damaged},
+        {"SST string cut short", sst_string_cut_short, ErrorKind::damaged},
         {"LABELSST index past the SST", sst_index_past_table, ErrorKind::damaged},
         {"record length past the stream end", record_length_past_stream, ErrorKind::damaged},
-        {"record shorter than its cell", record_shorter_than_its_cell, ErrorKind::damaged},
+        {"NUMBER shorter than its cell", [] { return record_shorter_than_its_cell(0x0203); }, ErrorKind::damaged},
+        {"FORMULA shorter than its cell", [] { return record_shorter_than_its_cell(0x0006); }, ErrorKind::damaged},
+        {"FORMULA under 0x0206 shorter than its cell", [] { return record_shorter_than_its_cell(0x0206); },
+         ErrorKind::damaged},
         {"sheet position past the stream", sheet_position_past_stream, ErrorKind::damaged},
         {"sheet position not at a BOF", sheet_position_not_bof, ErrorKind::damaged},
         {"column past the last column", column_past_limit, ErrorKind::damaged},
@@ -227,7 +232,7 @@ TEST(xls_damaged, EveryTruncationOfAWorkbookFailsCleanly) {
 }
 
 TEST(xls_damaged, ErrorTraceNamesStreamRecordAndCell) {
-    const auto sst_error = read_error(sst_count_past_strings());
+    const auto sst_error = read_error(sst_string_cut_short());
     ASSERT_TRUE(sst_error);
     const std::vector<std::string> sst_trace = sst_error->trace();
     ASSERT_EQ(sst_trace.size(), 2U);

@@ -23,13 +23,13 @@ Bytes load_fixture(const std::string& name) {
     return bytes;
 }
 
-// Row n (from 1) holds n, "第n行：中文文本" and n / 8, as make_fixtures.sh wrote them.
-Grid rows_grid() {
+// Row n (from 1) holds n, "第n行：" and `text`, and n / 8, as make_fixtures.sh wrote them.
+Grid rows_grid(int rows, const std::string& text) {
     Grid grid;
-    for (int n = 1; n <= 400; ++n) {
+    for (int n = 1; n <= rows; ++n) {
         std::array<char, 32> eighth{};
         const auto end = std::to_chars(eighth.data(), eighth.data() + eighth.size(), n / 8.0).ptr;
-        grid.push_back({std::to_string(n), "第" + std::to_string(n) + "行：中文文本", std::string(eighth.data(), end)});
+        grid.push_back({std::to_string(n), "第" + std::to_string(n) + "行：" + text, std::string(eighth.data(), end)});
     }
     return grid;
 }
@@ -50,7 +50,9 @@ TEST(xls_fixtures, SavedWorkbooksReadToTheirTables) {
         {"dates.xls", {{"2023-03-15", "2024-02-29"}, {"13:45:30", "1999-12-31 23:59:00"}, {"45000", ""}}},
         {"formulas.xls", {{"2", "3", "6.5"}, {"合计2", "FALSE", "#DIV/0!"}, {"", "#N/A", "TRUE"}}},
         // A workbook stream in regular sectors; shared strings with formatting runs that go on in CONTINUE.
-        {"rows.xls", rows_grid()},
+        {"rows.xls", rows_grid(400, "中文文本")},
+        // Saved with the default password to open: RC4 over several 1024-byte blocks.
+        {"encrypted_default.xls", rows_grid(120, "加密")},
     };
     for (const Fixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.file);
@@ -58,6 +60,13 @@ TEST(xls_fixtures, SavedWorkbooksReadToTheirTables) {
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(read_grid(bytes), fixture.expected);
     }
+}
+
+TEST(xls_fixtures, SavedWithAnotherPasswordToOpenStaysEncrypted) {
+    const auto error = read_error(load_fixture("encrypted_other.xls"));
+    ASSERT_TRUE(error) << "read without an error";
+    EXPECT_EQ(error->kind(), workbook::ErrorKind::encrypted);
+    EXPECT_NE(error->message().find("打开密码"), std::string::npos) << error->message();
 }
 
 }  // namespace

@@ -19,12 +19,36 @@ void require(const Record& record, std::size_t size) {
     }
 }
 
+// A format whose code cannot be read (a record cut short) leaves its cells as General numbers.
+void read_format(const Record& record, RecordReader& records, TextDecoder& decoder, NumberFormats& formats,
+                 std::string& code) {
+    if (record.data.size() < 2) {
+        return;
+    }
+    code.clear();
+    try {
+        ContinuedReader in(record.data.subspan(2), records);
+        decoder.read_string(in, decoder.biff() == 8 ? 2 : 1, code);
+    } catch (const Error& error) {
+        if (error.kind() != ErrorKind::damaged) {
+            throw;
+        }
+        code = "General";
+    }
+    formats.define(load_u16(record.data.data()), code);
+}
+
+// An XF too short for its type word is a cell XF; one too short for its format has General.
+XfEntry read_xf(const Record& record) {
+    const std::size_t size = record.data.size();
+    const std::byte* data = record.data.data();
+    return {size >= 4 ? load_u16(data + 2) : std::uint16_t{0}, size >= 6 && (load_u16(data + 4) & xf_style_flag) != 0};
+}
+
 }  // namespace
 
-void SharedStrings::read(ContinuedReader& in, std::uint32_t count, TextDecoder& decoder) {
-    // The count comes from the file: strings are read one by one as the data
-    // lasts, and nothing is reserved for it.
-    for (std::uint32_t i = 0; i < count; ++i) {
+void SharedStrings::read(ContinuedReader& in, TextDecoder& decoder) {
+    while (!in.at_end()) {
         const std::size_t before = arena_.size();
         decoder.read_shared_string(in, arena_);
         charge_.add(arena_.size() - before + sizeof(std::size_t));
@@ -55,37 +79,31 @@ void read_globals(RecordReader& records, TextDecoder& decoder, Globals& globals)
         }
         try {
             switch (record.type) {
-            case record_type::filepass: throw Error(ErrorKind::encrypted, "工作簿设有打开密码");
+            // Records that carry no cell value and are too short are passed over.
             case record_type::codepage:
-                require(record, 2);
-                decoder.set_codepage(normalize_codepage(load_u16(record.data.data())));
+                if (record.data.size() >= 2) {
+                    decoder.set_codepage(normalize_codepage(load_u16(record.data.data())));
+                }
                 break;
             case record_type::datemode:
-                require(record, 2);
-                globals.date1904 = load_u16(record.data.data()) == 1;
+                if (record.data.size() >= 2) {
+                    globals.date1904 = load_u16(record.data.data()) == 1;
+                }
                 break;
-            case record_type::format: {
-                ContinuedReader in(record.data, records);
-                const std::uint16_t id = in.u16();
-                code.clear();
-                decoder.read_string(in, decoder.biff() == 8 ? 2 : 1, code);
-                formats.define(id, code);
-                break;
-            }
-            case record_type::xf:
-                require(record, 6);
-                xfs.push_back(
-                    {load_u16(record.data.data() + 2), (load_u16(record.data.data() + 4) & xf_style_flag) != 0});
-                break;
+            case record_type::format: read_format(record, records, decoder, formats, code); break;
+            case record_type::xf: xfs.push_back(read_xf(record)); break;
             case record_type::boundsheet:
-                require(record, 6);
-                globals.sheets.push_back({load_u32(record.data.data()), std::to_integer<std::uint8_t>(record.data[5])});
+                // The sheet's position is needed; its type may be left out (the sheet's BOF tells it too).
+                require(record, 4);
+                globals.sheets.push_back(
+                    {load_u32(record.data.data()),
+                     record.data.size() >= 6 ? std::to_integer<std::uint8_t>(record.data[5]) : std::uint8_t{0}});
                 break;
             case record_type::sst:
                 if (decoder.biff() == 8) {
                     ContinuedReader in(record.data, records);
-                    in.u32();  // total references: not needed
-                    globals.strings.read(in, in.u32(), decoder);
+                    in.skip(8);  // total references and unique count: not needed
+                    globals.strings.read(in, decoder);
                 }
                 break;
             default: break;

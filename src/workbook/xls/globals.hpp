@@ -47,8 +47,9 @@ public:
         return std::string_view(arena_).substr(begin, ends_[index] - begin);
     }
 
-    // Reads `count` strings from an SST record and its CONTINUE records.
-    void read(ContinuedReader& in, std::uint32_t count, TextDecoder& decoder);
+    // Reads the strings of an SST record and its CONTINUE records, as many as
+    // there are: writers get the count in the SST's header wrong.
+    void read(ContinuedReader& in, TextDecoder& decoder);
 
 private:
     std::string arena_;
@@ -76,7 +77,7 @@ struct Globals {
 };
 
 // Reads the globals from the record after the workbook's BOF up to their EOF.
-// Sets the decoder's code page. FILEPASS is the "encrypted" error.
+// Sets the decoder's code page. The records after a FILEPASS must have been decrypted.
 void read_globals(RecordReader& records, TextDecoder& decoder, Globals& globals);
 
 }  // namespace workbook::xls

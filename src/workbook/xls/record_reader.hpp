@@ -14,6 +14,7 @@ namespace workbook::xls {
 
 namespace record_type {
 inline constexpr std::uint16_t formula = 0x0006;
+inline constexpr std::uint16_t formula_biff3 = 0x0206;  // the older number, which some writers still use in BIFF8
 inline constexpr std::uint16_t eof = 0x000A;
 inline constexpr std::uint16_t datemode = 0x0022;
 inline constexpr std::uint16_t filepass = 0x002F;
@@ -61,10 +62,13 @@ class RecordReader {
 public:
     explicit RecordReader(std::span<const std::byte> stream, std::size_t start = 0) : stream_(stream), at_(start) {}
 
-    // The next record; false at the end of the stream. A length past the end is the "damaged" error.
+    // The next record; false at the end of the stream. A header cut short or a
+    // length past the end is the "damaged" error.
     bool next(Record& record) {
         if (stream_.size() - at_ < 4) {
-            at_ = stream_.size();
+            if (at_ != stream_.size()) {
+                throw_damaged("记录头在流的末尾被截断（偏移 " + std::to_string(at_) + "）");
+            }
             return false;
         }
         const std::byte* header = stream_.data() + at_;
@@ -125,6 +129,8 @@ public:
         return low | (static_cast<std::uint32_t>(u16()) << 16U);
     }
     void skip(std::size_t count);
+    // Whether the record and the CONTINUE records after it are used up.
+    bool at_end() const { return cursor_.at_end() && records_->peek_type() != record_type::continue_record; }
 
     // `count` characters of a BIFF8 string, appended as UTF-16 code units.
     void characters(std::size_t count, bool utf16, std::u16string& units);

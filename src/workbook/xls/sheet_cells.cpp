@@ -16,6 +16,7 @@ constexpr unsigned wsbool_dialog = 0x10;
 bool is_cell(std::uint16_t type) {
     switch (type) {
     case record_type::formula:
+    case record_type::formula_biff3:
     case record_type::number:
     case record_type::rk:
     case record_type::mulrk:
@@ -102,7 +103,8 @@ public:
             }
             add_text(data, text_);
             break;
-        case record_type::formula: read_formula(record); break;
+        case record_type::formula:
+        case record_type::formula_biff3: read_formula(record); break;
         case record_type::string:
             if (pending_string_) {
                 ContinuedReader in(record.data, records);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "workbook/xls/decryption.hpp"
 #include "workbook/xls/globals.hpp"
 #include "workbook/xls/sheet_cells.hpp"
 
@@ -37,7 +38,7 @@ std::optional<std::size_t> first_worksheet(std::span<const std::byte> stream, co
 
 }  // namespace
 
-Table read_workbook_stream(std::span<const std::byte> stream, int biff_hint, MemoryBudget& budget) {
+Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget) {
     RecordReader records(stream);
     Record bof;
     if (!records.next(bof) || !is_bof(bof.type)) {
@@ -52,6 +53,7 @@ Table read_workbook_stream(std::span<const std::byte> stream, int biff_hint, Mem
     const std::uint16_t version = load_u16(bof.data.data());
     const int biff = version == version_biff8 ? 8 : version == version_biff5 ? 5 : biff_hint;
 
+    decrypt_if_encrypted(stream, records.position(), biff);
     TextDecoder decoder(biff);
     Globals globals(budget);
     read_globals(records, decoder, globals);

@@ -10,7 +10,8 @@
 namespace workbook::xls {
 
 // `biff_hint` (5 or 8, from the stream's name) is used when the BOF record's
-// version says neither.
-Table read_workbook_stream(std::span<const std::byte> stream, int biff_hint, MemoryBudget& budget);
+// version says neither. A workbook encrypted with the default password is
+// decrypted in place first.
+Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget);
 
 }  // namespace workbook::xls
