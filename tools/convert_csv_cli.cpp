@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/job.hpp"
+#include "conversion/utf8_path.hpp"
 #include "logging/program_logging.hpp"
 
 namespace {
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
 
     bool all_converted = true;
     for (const auto file : files) {
-        if (conversion::run_job(file, logger, std::cout, std::cerr) != conversion::JobResult::converted) {
+        if (conversion::run_job(conversion::full_path(file), logger, std::cout, std::cerr) !=
+            conversion::JobResult::converted) {
             all_converted = false;
         }
     }
