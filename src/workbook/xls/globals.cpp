@@ -19,6 +19,17 @@ void require(const Record& record, std::size_t size) {
     }
 }
 
+// A sheet's name only serves to choose a sheet: one that cannot be read stays
+// empty rather than failing a workbook whose first sheet reads well.
+void read_sheet_name(const Record& record, RecordReader& records, TextDecoder& decoder, std::string& name) {
+    try {
+        ContinuedReader in(record.data.subspan(6), records);
+        decoder.read_string(in, 1, name);
+    } catch (const Error&) {
+        name.clear();
+    }
+}
+
 }  // namespace
 
 void SharedStrings::read(ContinuedReader& in, std::uint32_t count, TextDecoder& decoder) {
@@ -80,6 +91,7 @@ void read_globals(RecordReader& records, TextDecoder& decoder, Globals& globals)
             case record_type::boundsheet:
                 require(record, 6);
                 globals.sheets.push_back({load_u32(record.data.data()), std::to_integer<std::uint8_t>(record.data[5])});
+                read_sheet_name(record, records, decoder, globals.sheets.back().name);
                 break;
             case record_type::sst:
                 if (decoder.biff() == 8) {
