@@ -24,6 +24,7 @@ if [[ $quick -eq 1 ]]; then
   large_rows=20000
 fi
 cores=$(nproc)
+load_before=$(uptime | sed 's/.*load average: //')
 
 # One workbook of each size, copied under many names: the time is in the reading,
 # not in the content, and the copies are made in a moment.
@@ -78,7 +79,7 @@ verdict=$(awk -v a="$batch_all" -v b="$separate" -v cores="$cores" \
 echo "## A batch on the command line"
 echo
 echo "$small_count workbooks of $small_rows rows and $large_count of $large_rows rows (\`bench/make_workbooks.py --seed 1\`)"
-echo "in one folder, made by \`bench/batch.sh\`. Load average before: $(uptime | sed 's/.*load average: //')."
+echo "in one folder, made by \`bench/batch.sh\`. Load average (1, 5, 15 min) before: $load_before; after: $(uptime | sed 's/.*load average: //')."
 echo
 echo "| how | wall s |"
 echo "|---|---:|"
