@@ -1,8 +1,14 @@
 // Each option of the command line, and each wrong use of one.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -229,6 +235,62 @@ TEST_F(cli_Options, NoOptionAddsNothingAndStandardErrorIsNoTerminal) {
     EXPECT_THAT(batch.err, Not(HasSubstr("\r")));
     EXPECT_THAT(batch.err, Not(HasSubstr("[1/2]")));
     EXPECT_THAT(batch.err, Not(HasSubstr("\x1b[")));
+}
+
+// Runs the program with standard error on a terminal (a pseudo-terminal) and
+// returns what it wrote there.
+std::string standard_error_on_a_terminal(const std::vector<std::string>& arguments) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    std::vector<std::string> owned{cli};
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : owned) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, cli, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(slave);
+    std::string text;
+    if (spawned == 0) {
+        // The terminal reports an error once the program has gone and nothing is left to read.
+        std::array<char, 4096> buffer{};
+        for (ssize_t got = 0; (got = ::read(master, buffer.data(), buffer.size())) > 0;) {
+            text.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    }
+    ::close(master);
+    return text;
+}
+
+TEST_F(cli_Options, OnATerminalABatchRedrawsOneProgressLineInPlace) {
+    workbook("a.xlsx");
+    workbook("b.xlsx");
+    const std::string shown = standard_error_on_a_terminal({"-q", "-j", "1", folder.text()});
+    EXPECT_THAT(shown, HasSubstr("\r\x1b[K[0/2] 失败 / failed 0 · "));
+    EXPECT_THAT(shown, HasSubstr("/2] 失败 / failed 0 · "));
+    // The line is taken away before the summary.
+    EXPECT_THAT(shown, HasSubstr("\r\x1b[K转档完毕：成功 2 个，失败 0 个"));
+
+    // One file given by name, with no option, is converted as ever: no progress line.
+    const std::string single = standard_error_on_a_terminal({at("a.xlsx")});
+    EXPECT_THAT(single, Not(HasSubstr("\x1b[K")));
+    EXPECT_THAT(single, HasSubstr("转出档案:"));
 }
 
 }  // namespace
