@@ -96,13 +96,16 @@ private:
             outcome.kind = "wrong extension";
             outcome.message = "检测异常：选择的文件格式(非xlsx或xls)错误。";
         } else if (direct) {
-            outcome = convert_admitted(file, out_);
+            outcome = convert_admitted(file, out_, err_);
         } else {
-            // Each table's rendering goes out whole, not mixed with another's.
+            // Each table's rendering and each trace go out whole, not mixed with
+            // another's (and the standard streams are not synchronised for threads).
             std::ostringstream preview;
-            outcome = convert_admitted(file, preview);
+            std::ostringstream trace;
+            outcome = convert_admitted(file, preview, trace);
             const std::lock_guard lock(out_mutex_);
             out_ << preview.view() << std::flush;
+            err_ << trace.view() << std::flush;
         }
         const bool converted = outcome.result == conversion::JobResult::converted;
         const double seconds = seconds_since(start);
@@ -116,7 +119,7 @@ private:
         }
     }
 
-    conversion::JobOutcome convert_admitted(const InputFile& file, std::ostream& preview) {
+    conversion::JobOutcome convert_admitted(const InputFile& file, std::ostream& preview, std::ostream& trace) {
         const conversion::JobRequest request = request_for(file, options_);
         if (options_.output_dir) {
             std::error_code ignored;
@@ -127,7 +130,7 @@ private:
         // An .xlsx name, whatever its case: the package inflates.
         const bool zip_package = file.path.ends_with('x') || file.path.ends_with('X');
         const Admitted admitted(admission_, error ? 0 : estimated_need(size, zip_package));
-        return conversion::convert(request, logger_, preview, err_, out_);
+        return conversion::convert(request, logger_, preview, trace, out_);
     }
 
     const std::vector<InputFile>& files_;
