@@ -96,6 +96,7 @@ const std::vector<Spec>& specs() {
              if (value.empty()) {
                  return bad_value(option, value, "工作表名称或序号 / a sheet name or number");
              }
+             o.sheet_given = true;
              const bool digits = value.find_first_not_of("0123456789") == std::string_view::npos;
              if (!digits) {
                  o.sheet.name = std::string(value);
@@ -196,7 +197,7 @@ std::optional<UsageError> check_combination(const Options& options) {
         return UsageError{"convert_csv_cli: 选项 " + std::string(a) + " 不能与 " + std::string(b) + " 同用 / option " +
                           std::string(a) + " cannot be used with " + std::string(b)};
     };
-    if (options.all_sheets && (options.sheet.name || options.sheet.position != 1)) {
+    if (options.all_sheets && options.sheet_given) {
         return conflict("--all-sheets", "--sheet");
     }
     if (options.output && options.output_dir) {

@@ -22,6 +22,7 @@ struct Options {
     bool recursive = false;
     std::optional<unsigned> jobs;
     workbook::SheetChoice sheet;
+    bool sheet_given = false;
     bool all_sheets = false;
     std::optional<std::string> output;  // "-" for standard output
     std::optional<std::string> output_dir;

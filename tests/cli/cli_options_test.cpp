@@ -54,6 +54,7 @@ TEST_F(cli_Options, EachWrongUseIsAUsageErrorThatNamesTheOption) {
         {{"-o", at("x.csv"), at("dir")}, "--output"},
         {{"-o", at("x.csv"), "--output-dir", at("out"), input}, "--output"},
         {{"--all-sheets", "--sheet", "2", input}, "--all-sheets"},
+        {{"--sheet", "1", "--all-sheets", input}, "--all-sheets"},
         {{"--all-sheets", "-o", at("x.csv"), input}, "--all-sheets"},
         {{"-q", "--quiet", input}, "--quiet"},
         {{"--report"}, "--report"},
