@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the converter against the floor that any .xlsx reader pays (inflating
 # the package) and against the converters users would otherwise pick, on the
-# same generated workbooks in one run, and writes bench/RESULTS.md.
+# same generated workbooks in one run, and a batch of many workbooks on the command
+# line (bench/batch.sh), and writes bench/RESULTS.md.
 #
 #   bench/run.sh              the full run: 100,000 and 1,000,000 rows (.xlsx), 65,535 rows (.xls)
 #   bench/run.sh --quick      small files only, to try the script out
@@ -141,6 +142,11 @@ if [[ -x "$build/gui_stall" && $quick -eq 0 ]]; then
   rm -f "$gui_log" "$gui_log.err"
 fi
 
+batch_section=""
+if [[ $quick -eq 0 ]]; then
+  batch_section=$(bash "$root/bench/batch.sh" "$build/convert_csv_cli")
+fi
+
 # ---- the table --------------------------------------------------------------------
 csv_size() {
   local base=${1%.*}
@@ -213,6 +219,10 @@ if [[ $quick -eq 0 ]]; then
       echo "## The window during a 1,000,000-row conversion"
       echo
       echo "$gui_line"
+    fi
+    if [[ -n "$batch_section" ]]; then
+      echo
+      echo "$batch_section"
     fi
     echo
     echo "What limits each number, and the profiles behind it: bench/README.md."

@@ -1,88 +1,20 @@
-// convert_csv_cli FILE...: the conversion job without a window, for scripts and
-// batch use. Each workbook is converted as the window converts it: same check,
-// same output name beside the workbook, same log lines on standard error and
-// the same table rendering on standard output.
+// convert_csv_cli PATH...: the conversion job without a window, for scripts and
+// batch use. Given only files, each workbook is converted as the window converts
+// it: same check, same output name beside the workbook, same log lines on
+// standard error and the same table rendering on standard output. The options
+// (see --help) add folders, parallel jobs, sheet choice, output places and
+// encodings, a JSON report and a summary.
 //
 // Arguments are taken as UTF-8, as they arrive on Linux. On Windows the program
 // is built with a manifest (utf8.manifest) whose activeCodePage is UTF-8, so that argv is
 // UTF-8 there as well instead of text in the ANSI code page.
 
-#include <csignal>
-#include <iostream>
 #include <string_view>
 #include <vector>
 
-#include "conversion/job.hpp"
-#include "logging/program_logging.hpp"
-
-namespace {
-
-constexpr int exit_converted = 0;
-constexpr int exit_failed = 1;
-constexpr int exit_usage = 2;
-
-constexpr std::string_view usage_line = "用法 / usage: convert_csv_cli [--help] [--] FILE...\n";
-
-constexpr std::string_view help_text =
-    "用法 / usage: convert_csv_cli [--help] [--] FILE...\n"
-    "\n"
-    "把每个 .xlsx 或 .xls 工作簿的第一个工作表转为 UTF-8 编码的 CSV 档案，\n"
-    "存放在工作簿旁边，档名为工作簿的名称加上\n"
-    "\"(转档成功。请勿开启档案，开启会造成编码异常。).csv\"。\n"
-    "表格的内容写到标准输出，进度与错误写到标准错误。\n"
-    "\n"
-    "Converts the first worksheet of each .xlsx or .xls workbook into a UTF-8 CSV\n"
-    "file beside it, named after the workbook followed by the suffix above.\n"
-    "The table's text goes to standard output, progress and errors to standard error.\n"
-    "\n"
-    "选项 / options:\n"
-    "  -h, --help   显示本说明 / show this help\n"
-    "  --           其后的参数都是档案 / every later argument is a file\n"
-    "\n"
-    "结束状态 / exit status:\n"
-    "  0  每个档案都已转档 / every file was converted\n"
-    "  1  有档案转档失败 / some file failed\n"
-    "  2  用法错误 / wrong usage\n";
-
-}  // namespace
+#include "cli_main.hpp"
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> files;
-    bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (!options_ended && argument == "--") {
-            options_ended = true;
-        } else if (!options_ended && (argument == "--help" || argument == "-h")) {
-            std::cout << help_text;
-            return exit_converted;
-        } else if (!options_ended && argument.starts_with('-')) {
-            std::cerr << "convert_csv_cli: 未知的选项 / unknown option: " << argument << '\n' << usage_line;
-            return exit_usage;
-        } else {
-            files.push_back(argument);
-        }
-    }
-    if (files.empty()) {
-        std::cerr << "convert_csv_cli: 没有指定档案 / no file given\n" << usage_line;
-        return exit_usage;
-    }
-
-#ifdef SIGPIPE
-    // A reader of standard output that stops early (a pager, head) must not end
-    // the process before the CSV files are written.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    // The rendering of large tables must not crawl: let standard output buffer freely.
-    std::ios::sync_with_stdio(false);
-    logging::Logger& logger = logging::configure_program_logging();
-
-    bool all_converted = true;
-    for (const auto file : files) {
-        if (conversion::run_job(file, logger, std::cout, std::cerr) != conversion::JobResult::converted) {
-            all_converted = false;
-        }
-    }
-    std::cout.flush();
-    return all_converted ? exit_converted : exit_failed;
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return cli::run_command_line(arguments);
 }

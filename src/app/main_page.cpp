@@ -39,6 +39,9 @@ MainPage::~MainPage() {
     // The job must not wait on a window that no longer answers.
     gui_.close();
     mission.reset();
+    // The hold goes after the job and after the watcher that would put it back.
+    delete quit_bindings_.data();
+    interrupt_hold_.reset();
 }
 
 void MainPage::_quit() {
@@ -62,6 +65,9 @@ void MainPage::stop_progressbar() {
 }
 
 void MainPage::install_quit_bindings() {
+    if (!interrupt_hold_) {
+        interrupt_hold_.emplace();
+    }
     // Only one set at a time: the newest page's replaces the earlier one.
     delete quit_bindings_.data();
     quit_bindings_ = new QuitBindings(*root, [this] { _quit(); });

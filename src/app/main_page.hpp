@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/gui_call.hpp"
+#include "app/interrupt_watcher.hpp"
 #include "app/moving_bar.hpp"
 #include "app/quit_bindings.hpp"
 #include "app/text_variable.hpp"
@@ -63,6 +64,8 @@ private:
     void open_progress_page();
     void install_quit_bindings();
 
+    // From the first progress page until the job has been joined.
+    std::optional<InterruptHold> interrupt_hold_;
     conversion::JobRunner run_;
     GuiCall gui_;
     QPointer<QuitBindings> quit_bindings_;

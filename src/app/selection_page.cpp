@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/file_drop.hpp"
 #include "app/main_page.hpp"
 #include "app/texts.hpp"
 
@@ -43,6 +44,8 @@ void MainPage::create_p1(QFrame& frame) {
 
     auto* path_field = new QLineEdit(&frame);
     path_field->setEnabled(false);
+    // A line edit takes text drops of its own; a file dropped on it goes to the page.
+    path_field->setAcceptDrops(false);
     path_field->setFixedWidth(characters(*path_field, 49));
     path_field->setText(file_path.value());
     QObject::connect(&file_path, &TextVariable::changed, path_field, &QLineEdit::setText);
@@ -57,6 +60,8 @@ void MainPage::create_p1(QFrame& frame) {
     convert->setMinimumWidth(characters(*convert, 40));
     QObject::connect(convert, &QPushButton::clicked, &frame, [this] { p1_next_page(); });
     grid->addLayout(padded(convert, 30), 6, 0, Qt::AlignRight);
+
+    new FileDrop(frame, [this](const QString& path) { file_path.set(path); });
 }
 
 void MainPage::p1_selectPath() {

@@ -1,5 +1,6 @@
 #include "conversion/job.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <new>
@@ -67,14 +68,107 @@ Failure describe_current_exception(const std::string& file) {
 }
 
 // Call only from inside a catch block.
-JobResult report_failure(logging::Logger& logger, std::ostream& trace, Stage stage, const std::string& file) {
-    const Failure failure = describe_current_exception(file);
+Failure report_failure(logging::Logger& logger, std::ostream& trace, Stage stage, const std::string& file) {
+    Failure failure = describe_current_exception(file);
     logger.error("转档失败：" + failure.message);
     trace << trace_text(failure, stage, file) << std::flush;
-    return JobResult::failed;
+    return failure;
+}
+
+void fail(JobOutcome& outcome, const Failure& failure) {
+    outcome.result = JobResult::failed;
+    outcome.kind = failure.kind;
+    outcome.message = "转档失败：" + failure.message;
+}
+
+workbook::ReadOptions read_options(const JobRequest& request, const workbook::SheetChoice& sheet) {
+    workbook::ReadOptions options;
+    options.memory_budget = request.memory_budget;
+    options.sheet = sheet;
+    return options;
+}
+
+// Reads one sheet and writes it to `output`; false when either failed.
+bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet, const std::string& output,
+                   logging::Logger& logger, std::ostream& preview, std::ostream& trace, std::ostream& csv_out,
+                   JobOutcome& outcome) {
+    workbook::Table table;
+    try {
+        const auto t0 = Clock::now();
+        logger.info("正在读取文件…");
+        table = workbook::read_sheet(path_from_utf8(request.input), read_options(request, sheet));
+        if (request.preview) {
+            workbook::render_preview(table, preview);
+            preview.flush();
+        }
+        logger.info("读取完毕：共花了" + seconds_since(t0) + "秒");
+    } catch (...) {
+        fail(outcome, report_failure(logger, trace, Stage::reading, request.input));
+        return false;
+    }
+
+    try {
+        const auto t1 = Clock::now();
+        logger.info("文件转档中…");
+        if (output == "-") {
+            csv::write_stream(table, csv_out, request.format);
+        } else {
+            csv::write_file(table, path_from_utf8(output), request.format);
+        }
+        logger.log(logging::levels::good, "你的文件已经成功转档为utf8格式的csv档案");
+        logger.warning("转出档案:" + output);
+        logger.warning("转出成功：共使用" + seconds_since(t1) + "秒转出文件");
+    } catch (...) {
+        fail(outcome, report_failure(logger, trace, Stage::writing, output));
+        return false;
+    }
+    outcome.outputs.push_back(output);
+    outcome.rows += table.row_count();
+    outcome.columns = std::max<std::size_t>(outcome.columns, table.column_count());
+    return true;
 }
 
 }  // namespace
+
+std::string sheet_output(std::string_view base, std::string_view sheet_name) {
+    std::string name(sheet_name);
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || std::string_view(R"(<>:"/\|?*)").find(c) != std::string_view::npos) {
+            c = '_';
+        }
+    }
+    return std::string(base) + "_" + name + std::string(output_suffix);
+}
+
+JobOutcome convert(const JobRequest& request, logging::Logger& logger, std::ostream& preview, std::ostream& trace,
+                   std::ostream& csv_out) {
+    JobOutcome outcome;
+    if (!request.all_sheets) {
+        const std::string output = request.output_file.value_or(request.base + std::string(output_suffix));
+        if (convert_sheet(request, request.sheet, output, logger, preview, trace, csv_out, outcome)) {
+            outcome.result = JobResult::converted;
+        }
+        return outcome;
+    }
+    std::vector<std::string> names;
+    try {
+        names = workbook::sheet_names(path_from_utf8(request.input), read_options(request, {}));
+    } catch (...) {
+        fail(outcome, report_failure(logger, trace, Stage::reading, request.input));
+        return outcome;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        workbook::SheetChoice sheet;
+        sheet.position = i + 1;
+        if (!convert_sheet(request, sheet, sheet_output(request.base, names[i]), logger, preview, trace, csv_out,
+                           outcome)) {
+            return outcome;
+        }
+    }
+    outcome.result = JobResult::converted;
+    return outcome;
+}
 
 JobResult run_job(std::string_view path, logging::Logger& logger, std::ostream& preview, std::ostream& trace) {
     const auto base = check_file(path);
@@ -83,32 +177,10 @@ JobResult run_job(std::string_view path, logging::Logger& logger, std::ostream& 
         logger.error("检测异常：选择的文件格式(非xlsx或xls)错误。");
         return JobResult::wrong_extension;
     }
-    const std::string input(path);
-    const std::string output = *base + std::string(output_suffix);
-
-    workbook::Table table;
-    try {
-        const auto t0 = Clock::now();
-        logger.info("正在读取文件…");
-        table = workbook::read_first_sheet(path_from_utf8(input));
-        workbook::render_preview(table, preview);
-        preview.flush();
-        logger.info("读取完毕：共花了" + seconds_since(t0) + "秒");
-    } catch (...) {
-        return report_failure(logger, trace, Stage::reading, input);
-    }
-
-    try {
-        const auto t1 = Clock::now();
-        logger.info("文件转档中…");
-        csv::write_file(table, path_from_utf8(output));
-        logger.log(logging::levels::good, "你的文件已经成功转档为utf8格式的csv档案");
-        logger.warning("转出档案:" + output);
-        logger.warning("转出成功：共使用" + seconds_since(t1) + "秒转出文件");
-    } catch (...) {
-        return report_failure(logger, trace, Stage::writing, output);
-    }
-    return JobResult::converted;
+    JobRequest request;
+    request.input = std::string(path);
+    request.base = *base;
+    return convert(request, logger, preview, trace, preview).result;
 }
 
 }  // namespace conversion

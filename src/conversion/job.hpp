@@ -2,12 +2,16 @@
 // first worksheet, show it on standard output, write the CSV, and log each stage.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "csv/csv_encoding.hpp"
 #include "logging/logging.hpp"
+#include "workbook/read.hpp"
 
 namespace conversion {
 
@@ -32,5 +36,38 @@ enum class JobResult {
 // `preview` (standard output); a failure's kind, description and trace go to
 // `trace` (standard error).
 JobResult run_job(std::string_view path, logging::Logger& logger, std::ostream& preview, std::ostream& trace);
+
+// One conversion as the command line asks for it; the defaults are the window's.
+struct JobRequest {
+    std::string input;  // UTF-8, as the log lines name it
+    // Outputs are named base + output_suffix, or base + "_" + sheet name +
+    // output_suffix for each sheet of all_sheets.
+    std::string base;
+    // Instead: exactly this file, or "-" for `csv_out`.
+    std::optional<std::string> output_file;
+    workbook::SheetChoice sheet;
+    bool all_sheets = false;
+    csv::WriteOptions format;
+    bool preview = true;
+    std::size_t memory_budget = 0;  // per read; 0 for the default
+};
+
+struct JobOutcome {
+    JobResult result = JobResult::failed;
+    std::vector<std::string> outputs;  // the files written
+    std::size_t rows = 0;              // over every sheet written
+    std::size_t columns = 0;           // of the widest sheet
+    std::string kind;                  // of a failure
+    std::string message;               // of a failure: the line that was logged
+};
+
+// Reads and writes as `request` says, logging as run_job does (once per sheet).
+// `csv_out` takes the CSV when the output file is "-".
+JobOutcome convert(const JobRequest& request, logging::Logger& logger, std::ostream& preview, std::ostream& trace,
+                   std::ostream& csv_out);
+
+// The output name of a sheet for all_sheets: characters that Windows forbids in
+// file names become '_'.
+std::string sheet_output(std::string_view base, std::string_view sheet_name);
 
 }  // namespace conversion

@@ -1,38 +1,13 @@
 #include "csv/csv_format.hpp"
 
-#include <array>
-#include <cstdint>
-
 namespace csv {
 
-namespace {
-
-constexpr std::array<std::uint8_t, 256> make_specials() {
-    std::array<std::uint8_t, 256> table{};
-    table[static_cast<unsigned char>(',')] = 1;
-    table[static_cast<unsigned char>('"')] = 1;
-    table[static_cast<unsigned char>('\r')] = 1;
-    table[static_cast<unsigned char>('\n')] = 1;
-    return table;
-}
-
-constexpr std::array<std::uint8_t, 256> specials = make_specials();
-
-}  // namespace
-
 bool needs_quotes(std::string_view field) noexcept {
-    // One table look-up per byte; a loop that may leave early is not vectorised
-    // into something slower than itself.
-    for (const char c : field) {
-        if (specials[static_cast<unsigned char>(c)] != 0) {
-            return true;
-        }
-    }
-    return false;
+    return comma_rule.needs_quotes(field);
 }
 
-void append_field(std::string& out, std::string_view field) {
-    if (!needs_quotes(field)) {
+void append_field(std::string& out, std::string_view field, const FieldRule& rule) {
+    if (!rule.needs_quotes(field)) {
         out.append(field);
         return;
     }
@@ -46,24 +21,27 @@ void append_field(std::string& out, std::string_view field) {
     out.push_back('"');
 }
 
-void append_record(std::string& out, std::span<const workbook::CellRef> cells, std::uint32_t column_count) {
+void append_record(std::string& out, std::span<const workbook::CellRef> cells, std::uint32_t column_count,
+                   const FieldRule& rule) {
     if (column_count == 1 && cells.empty()) {
         out.append("\"\"\r\n");
         return;
     }
-    // Field k follows k commas.
-    std::uint32_t commas = 0;
+    const char delimiter = rule.delimiter();
+    const bool trusts_plain = rule.trusts_plain();
+    // Field k follows k delimiters.
+    std::uint32_t delimiters_written = 0;
     for (const auto& cell : cells) {
-        out.append(cell.column - commas, ',');
-        commas = cell.column;
-        if (cell.plain) {
+        out.append(cell.column - delimiters_written, delimiter);
+        delimiters_written = cell.column;
+        if (cell.plain && trusts_plain) {
             out.append(cell.text);
         } else {
-            append_field(out, cell.text);
+            append_field(out, cell.text, rule);
         }
     }
-    if (commas + 1 < column_count) {
-        out.append(column_count - 1 - commas, ',');
+    if (delimiters_written + 1 < column_count) {
+        out.append(column_count - 1 - delimiters_written, delimiter);
     }
     out.append("\r\n");
 }

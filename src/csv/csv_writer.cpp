@@ -10,6 +10,7 @@
 
 #include "csv/csv_format.hpp"
 #include "csv/replacing_file.hpp"
+#include "workbook/error.hpp"
 
 namespace csv {
 namespace {
@@ -98,26 +99,49 @@ private:
     std::thread thread_;  // last: starts once everything above is ready
 };
 
+// Formats the table's records into blocks of about block_size bytes in the
+// chosen encoding and hands each to `sink`, which takes its bytes.
+template <typename Sink>
+void format_blocks(const workbook::Table& table, const WriteOptions& options, Sink&& sink) {
+    const FieldRule rule(options.delimiter);
+    std::string block(preamble(options.encoding));
+    block.reserve(block_size + block_size / 4);
+    const std::uint32_t column_count = table.column_count();
+    const auto hand_over = [&] {
+        encode_block(options.encoding, block);
+        sink(block);
+        block.clear();
+        block.reserve(block_size + block_size / 4);
+    };
+    table.for_each_row([&](std::uint32_t, std::span<const workbook::CellRef> cells) {
+        append_record(block, cells, column_count, rule);
+        if (block.size() >= block_size) {
+            hand_over();
+        }
+    });
+    hand_over();
+}
+
 }  // namespace
 
-void write_file(const workbook::Table& table, const std::filesystem::path& output) {
+void write_file(const workbook::Table& table, const std::filesystem::path& output, const WriteOptions& options) {
     ReplacingFile file(output);
     {
         BlockWriter writer(file);
-        std::string block;
-        block.reserve(block_size + block_size / 4);
-        const std::uint32_t column_count = table.column_count();
-        table.for_each_row([&](std::uint32_t, std::span<const workbook::CellRef> cells) {
-            append_record(block, cells, column_count);
-            if (block.size() >= block_size) {
-                writer.write(block);
-                block.reserve(block_size + block_size / 4);
-            }
-        });
-        writer.write(block);
+        format_blocks(table, options, [&](std::string& block) { writer.write(block); });
         writer.finish();
     }
     file.commit();
+}
+
+void write_stream(const workbook::Table& table, std::ostream& out, const WriteOptions& options) {
+    format_blocks(table, options, [&](const std::string& block) {
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    });
+    out.flush();
+    if (!out) {
+        throw workbook::Error(workbook::ErrorKind::write_failed, "写入标准输出时出错");
+    }
 }
 
 }  // namespace csv

@@ -1,9 +1,12 @@
-// Writes a table as the CSV file: UTF-8 without a byte-order mark, RFC 4180
-// quoting, CR LF after every record, no header record and no index column.
+// Writes a table as the CSV file: by default UTF-8 without a byte-order mark,
+// commas, RFC 4180 quoting, CR LF after every record, no header record and no
+// index column.
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 
+#include "csv/csv_encoding.hpp"
 #include "workbook/table.hpp"
 
 namespace csv {
@@ -12,6 +15,10 @@ namespace csv {
 // leaves no partial file and an earlier file unchanged. An empty table gives an
 // empty file. Throws workbook::Error (write_failed, or no_permission when the
 // system refuses access) with the output's path.
-void write_file(const workbook::Table& table, const std::filesystem::path& output);
+void write_file(const workbook::Table& table, const std::filesystem::path& output, const WriteOptions& options = {});
+
+// The same bytes onto a stream (standard output). Throws workbook::Error
+// (write_failed) when the stream fails.
+void write_stream(const workbook::Table& table, std::ostream& out, const WriteOptions& options = {});
 
 }  // namespace csv

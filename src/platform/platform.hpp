@@ -16,4 +16,11 @@ std::size_t physical_memory_bytes();
 // do not decode become U+FFFD. Returns nothing for a code page the platform cannot convert.
 std::optional<std::string> decode_codepage(int codepage, std::string_view bytes);
 
+// Encodes UTF-8 text in GB18030, which has a form for every character. A byte that
+// is not valid UTF-8 becomes the form of U+FFFD.
+std::string encode_gb18030(std::string_view utf8);
+
+// Whether standard error is a terminal (a console window on Windows).
+bool standard_error_is_terminal();
+
 }  // namespace platform

@@ -1,7 +1,9 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -37,7 +39,7 @@ std::string iconv_name(int codepage) {
 
 class Converter {
 public:
-    explicit Converter(const std::string& from) : handle_(iconv_open("UTF-8", from.c_str())) {}
+    Converter(const char* to, const std::string& from) : handle_(iconv_open(to, from.c_str())) {}
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
     Converter(Converter&&) = delete;
@@ -54,16 +56,12 @@ private:
     iconv_t handle_;
 };
 
-}  // namespace
-
-std::optional<std::string> decode_codepage(int codepage, std::string_view bytes) {
-    const Converter converter(iconv_name(codepage));
-    if (!converter.valid()) {
-        return std::nullopt;
-    }
+// Converts all of `bytes`; a sequence that does not convert gives `replacement`
+// for its first byte, and conversion goes on after it.
+std::string convert_all(const Converter& converter, std::string_view bytes, std::string_view replacement) {
     std::string out;
     out.reserve(bytes.size() * 2);
-    std::string buffer(4096, '\0');
+    std::string buffer(std::clamp<std::size_t>(bytes.size() * 2, 4096, std::size_t{64} * 1024), '\0');
     // iconv takes a non-const input pointer for historical reasons; it does not write through it.
     char* in = const_cast<char*>(bytes.data());  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     std::size_t in_left = bytes.size();
@@ -76,8 +74,7 @@ std::optional<std::string> decode_codepage(int codepage, std::string_view bytes)
             if (errno == E2BIG) {
                 continue;
             }
-            // An invalid or cut-off sequence: one byte becomes U+FFFD and decoding goes on.
-            out.append("\xEF\xBF\xBD");
+            out.append(replacement);
             ++in;
             --in_left;
             iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
@@ -90,6 +87,28 @@ std::optional<std::string> decode_codepage(int codepage, std::string_view bytes)
     iconv(converter.get(), nullptr, nullptr, &dst, &dst_left);
     out.append(buffer.data(), buffer.size() - dst_left);
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> decode_codepage(int codepage, std::string_view bytes) {
+    const Converter converter("UTF-8", iconv_name(codepage));
+    if (!converter.valid()) {
+        return std::nullopt;
+    }
+    return convert_all(converter, bytes, "\xEF\xBF\xBD");  // U+FFFD
+}
+
+bool standard_error_is_terminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::string encode_gb18030(std::string_view utf8) {
+    const Converter converter("GB18030", "UTF-8");
+    if (!converter.valid()) {
+        throw std::runtime_error("iconv cannot encode GB18030");
+    }
+    return convert_all(converter, utf8, "\x84\x31\xA4\x37");  // U+FFFD
 }
 
 }  // namespace platform

@@ -84,7 +84,8 @@ std::ifstream open_for_reading(const fs::path& path) {
 
 // The .xls reader walks the compound file's sectors in memory; an encrypted .xlsx is
 // such a compound file as well, and that reader says so.
-Table read_compound_file(std::ifstream& stream, std::uint64_t size, MemoryBudget& budget) {
+Table read_compound_file(std::ifstream& stream, std::uint64_t size, MemoryBudget& budget, const SheetChoice& choice,
+                         std::vector<std::string>* names) {
     if (size > std::numeric_limits<std::size_t>::max()) {
         throw Error(ErrorKind::too_large, "文件太大");
     }
@@ -94,10 +95,12 @@ Table read_compound_file(std::ifstream& stream, std::uint64_t size, MemoryBudget
     stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(stream.gcount()));
     stream.close();
-    return xls::read_first_sheet(bytes, budget);
+    return xls::read_first_sheet(bytes, budget, choice, names);
 }
 
-Table read_checked(const fs::path& path, MemoryBudget& budget) {
+// With `names`, the worksheets' names go there and the table is empty.
+Table read_checked(const fs::path& path, MemoryBudget& budget, const SheetChoice& choice,
+                   std::vector<std::string>* names) {
     const std::uint64_t size = check_regular_file(path);
     std::ifstream stream = open_for_reading(path);
 
@@ -110,26 +113,48 @@ Table read_checked(const fs::path& path, MemoryBudget& budget) {
 
     const Sniffed sniffed = sniff_content(head, size);
     switch (sniffed.kind) {
-    case ContentKind::zip: stream.close(); return xlsx::read_first_sheet(path, budget);
-    case ContentKind::compound_file: return read_compound_file(stream, size, budget);
+    case ContentKind::zip:
+        stream.close();
+        if (names != nullptr) {
+            *names = xlsx::worksheet_names(path, budget);
+            return {};
+        }
+        return xlsx::read_first_sheet(path, budget, choice);
+    case ContentKind::compound_file: return read_compound_file(stream, size, budget, choice, names);
     case ContentKind::biff_stream:
     case ContentKind::xml_spreadsheet2003: throw Error(ErrorKind::unsupported, describe_content(sniffed));
     default: throw Error(ErrorKind::not_workbook, describe_content(sniffed));
     }
 }
 
-}  // namespace
-
-Table read_first_sheet(const fs::path& path, const ReadOptions& options) {
+Table read_guarded(const fs::path& path, const ReadOptions& options, std::vector<std::string>* names) {
     MemoryBudget budget(options.memory_budget != 0 ? options.memory_budget : default_memory_budget());
     try {
-        return read_checked(path, budget);
+        return read_checked(path, budget, options.sheet, names);
     } catch (Error& error) {
         error.set_path(path_text(path));
         throw;
     } catch (const std::bad_alloc&) {
         throw with_path(Error(ErrorKind::too_large, "内存不足"), path);
     }
+}
+
+}  // namespace
+
+Table read_first_sheet(const fs::path& path, const ReadOptions& options) {
+    ReadOptions first = options;
+    first.sheet = {};
+    return read_guarded(path, first, nullptr);
+}
+
+Table read_sheet(const fs::path& path, const ReadOptions& options) {
+    return read_guarded(path, options, nullptr);
+}
+
+std::vector<std::string> sheet_names(const fs::path& path, const ReadOptions& options) {
+    std::vector<std::string> names;
+    read_guarded(path, options, &names);
+    return names;
 }
 
 }  // namespace workbook

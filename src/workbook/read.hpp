@@ -3,17 +3,28 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "workbook/sheet_choice.hpp"
 #include "workbook/table.hpp"
 
 namespace workbook {
 
 struct ReadOptions {
     std::size_t memory_budget = 0;  // bytes; 0 means default_memory_budget()
+    SheetChoice sheet;              // the first worksheet unless it says otherwise
 };
 
 // Looks at the file's content, not its name, and reads its first worksheet
-// with the matching reader. Throws Error, with the path set, on any failure.
+// with the matching reader (options.sheet is not looked at). Throws Error, with
+// the path set, on any failure.
 Table read_first_sheet(const std::filesystem::path& path, const ReadOptions& options = {});
+
+// The same for the worksheet that options.sheet chooses.
+Table read_sheet(const std::filesystem::path& path, const ReadOptions& options);
+
+// The names of the workbook's worksheets in tab order, as SheetChoice counts them.
+std::vector<std::string> sheet_names(const std::filesystem::path& path, const ReadOptions& options = {});
 
 }  // namespace workbook

@@ -118,7 +118,26 @@ TEST_F(cli_Convert, DoubleDashEndsTheOptions) {
     const auto result = run_process(cli, {"--", input, "--help"});
     EXPECT_EQ(result.exit_code, 1) << "\"--help\" after \"--\" is a file and fails the check";
     EXPECT_EQ(read_bytes(utf8_path(output_of(folder.text() + "/-report"))), sheet_csv);
-    EXPECT_THAT(result.err, HasSubstr("档名：--help\n"));
+    EXPECT_THAT(result.err, HasSubstr("档名：" + fs::current_path().string() + "/--help\n"));
+}
+
+TEST_F(cli_Convert, MessagesNameTheFileByItsFullPath) {
+    const std::string damaged = folder.text() + "/trunc.xlsx";
+    test_support::write_bytes(utf8_path(damaged), "PK\x03\x04 cut short");
+    const std::string wrong = good_workbook("wrong.XLSX");
+    const std::string good = good_workbook("good.xlsx");
+    const auto typed = [](const std::string& path) {
+        return fs::relative(utf8_path(path), fs::current_path()).string();
+    };
+    ASSERT_FALSE(typed(damaged).starts_with('/'));
+
+    const auto result = run_process(cli, {typed(damaged), "./" + typed(wrong), typed(good)});
+
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("转档失败：文件 " + damaged + " "));
+    EXPECT_THAT(result.err, HasSubstr("stage: reading " + damaged + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("档名：" + wrong + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("转出档案:" + output_of(folder.text() + "/good") + "\n"));
 }
 
 TEST(cli_Usage, WrongUsageExitsTwoWithAUsageLine) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "csv/csv_format.hpp"
 #include "csv/replacing_file.hpp"
 #include "csv_child.hpp"
+#include "platform/platform.hpp"
 #include "support/rfc4180_parser.hpp"
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
@@ -101,6 +103,53 @@ TEST(csv_Format, FieldsAreQuotedOnlyWhenTheyMustBe) {
         csv::append_field(out, field);
         EXPECT_EQ(out, "x" + expected) << field;
     }
+}
+
+TEST(csv_Format, EachDelimiterIsQuotedByTheSameRule) {
+    struct Case {
+        char delimiter;
+        std::string field;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {';', "a;b", "\"a;b\""},   {';', "a,b", "a,b"},        {'|', "a|b", "\"a|b\""},
+        {'|', "a;b", "a;b"},       {'\t', "a\tb", "\"a\tb\""}, {'\t', "a,b", "a,b"},
+        {';', "q\"", "\"q\"\"\""}, {'|', "l\nf", "\"l\nf\""},  {'\t', "c\rr", "\"c\rr\""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        csv::append_field(out, c.field, csv::FieldRule(c.delimiter));
+        EXPECT_EQ(out, c.expected) << c.field << " with " << c.delimiter;
+    }
+}
+
+TEST(csv_Writer, OtherDelimitersAndEncodings) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / "out.csv";
+    workbook::MemoryBudget budget(1 << 20);
+    workbook::TableBuilder builder(budget);
+    builder.add_cell(0, 0, "a;b", /*plain=*/true);  // plain means no comma, quote or line break only
+    builder.add_cell(0, 1, "名");
+    const workbook::Table table = std::move(builder).finish();
+
+    csv::write_file(table, output, {';', csv::Encoding::utf8});
+    EXPECT_EQ(read_bytes(output), "\"a;b\";名\r\n");
+    csv::write_file(table, output, {'\t', csv::Encoding::utf8_bom});
+    EXPECT_EQ(read_bytes(output),
+              "\xEF\xBB\xBF"
+              "a;b\t名\r\n");
+    csv::write_file(table, output, {',', csv::Encoding::gb18030});
+    EXPECT_EQ(read_bytes(output), "a;b,\xC3\xFB\r\n");
+
+    std::ostringstream stream;
+    csv::write_stream(table, stream, {'|', csv::Encoding::utf8});
+    EXPECT_EQ(stream.str(), "a;b|名\r\n");
+}
+
+TEST(csv_Encoding, Gb18030HasAFormForEveryCharacterAndReplacesBrokenBytes) {
+    EXPECT_EQ(platform::encode_gb18030("a名€𠀋"), "a\xC3\xFB\xA2\xE3\x95\x32\x83\x37");
+    EXPECT_EQ(platform::encode_gb18030("x\xFFy"), "x\x84\x31\xA4\x37y");
+    EXPECT_EQ(platform::encode_gb18030(""), "");
 }
 
 TEST(csv_Writer, ExactBytesWithoutBomHeaderOrIndex) {

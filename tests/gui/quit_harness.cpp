@@ -6,6 +6,8 @@
 // The idle ways act on the selection page. The others choose WORKBOOK, open the
 // progress page and quit that way as soon as the job has its path; the job then
 // runs for real, only once the window has gone, and the process must wait for it.
+// Once the window has gone, the harness interrupts the process twice more, as a
+// user does whose terminal seems to hang; the job must not notice.
 #include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -16,6 +18,7 @@
 #include <future>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "app/main_page.hpp"
 #include "app/run.hpp"
@@ -68,6 +71,10 @@ int main(int argc, char** argv) {
             std::cerr << "harness: the window never went\n";
             return conversion::JobResult::failed;
         }
+        // The window's children (the quit bindings among them) go just after its destroyed signal.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::raise(SIGINT);
+        std::raise(SIGINT);
         std::cerr << "harness: window gone, job goes on\n" << std::flush;
         return conversion::run_job(path, logger, preview, trace);
     };

@@ -27,8 +27,10 @@ bool ends_the_event_loop(const std::function<void()>& trigger) {
     return QCoreApplication::exec() == 0;
 }
 
+// Looks without changing anything.
 bool sigint_is_default() {
     const auto previous = std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGINT, previous);
     return previous == SIG_DFL;
 }
 
@@ -92,8 +94,13 @@ TEST_P(QuitWhileAJobRuns, HidesTheWindowAtOnceAndLetsTheJobFinish) {
     EXPECT_EQ(page->a.load(), 0);
     EXPECT_TRUE(page->progressbar->is_running());
 
+    // Until the job has been joined, another interrupt must not end the process.
     root.reset();
-    EXPECT_TRUE(sigint_is_default()) << "the window took its SIGINT binding with it";
+    EXPECT_FALSE(sigint_is_default()) << "the window took its SIGINT binding with it";
+    std::raise(SIGINT);
+    std::raise(SIGINT);
+    page.reset();
+    EXPECT_TRUE(sigint_is_default()) << "the job has been joined: the interrupt has its default effect again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuitWhileAJobRuns, ::testing::Values(Way::close_request, Way::control_q, Way::interrupt),

@@ -284,6 +284,13 @@ TEST_P(BadInputs, ThroughTheCommandLine) {
     const auto result = test_support::run_process(program, arguments);
 
     EXPECT_EQ(result.signal, 0) << result.err;
+    if (fs::is_directory(folder.input())) {
+        // The command line takes a folder for the workbooks in it, whatever its name: none here.
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("成功 0 个，失败 0 个"));
+        folder.expect_untouched();
+        return;
+    }
     EXPECT_EQ(result.exit_code, 1) << result.err;
     EXPECT_THAT(result.err, HasSubstr("\nERROR:convert_csv:转档失败："));
     EXPECT_THAT(result.err, HasSubstr(c.says));

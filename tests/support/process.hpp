@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -60,7 +61,9 @@ private:
 
 // Standard input is /dev/null; output and error go to files so that neither can
 // fill a pipe and stall the child.
-inline ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+// `while_running` is called with the child's id once it runs (to signal it, say).
+inline ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                 const std::function<void(pid_t)>& while_running = {}) {
     const detail::CaptureFolder capture;
     const std::string out_path = (capture.path() / "out").string();
     const std::string err_path = (capture.path() / "err").string();
@@ -87,6 +90,9 @@ inline ProcessResult run_process(const std::filesystem::path& program, const std
         throw std::runtime_error("posix_spawn failed for " + program_text);
     }
 
+    if (while_running) {
+        while_running(pid);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {

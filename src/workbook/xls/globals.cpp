@@ -45,6 +45,17 @@ XfEntry read_xf(const Record& record) {
     return {size >= 4 ? load_u16(data + 2) : std::uint16_t{0}, size >= 6 && (load_u16(data + 4) & xf_style_flag) != 0};
 }
 
+// A sheet's name only serves to choose a sheet: one that cannot be read stays
+// empty rather than failing a workbook whose first sheet reads well.
+void read_sheet_name(const Record& record, RecordReader& records, TextDecoder& decoder, std::string& name) {
+    try {
+        ContinuedReader in(record.data.subspan(6), records);
+        decoder.read_string(in, 1, name);
+    } catch (const Error&) {
+        name.clear();
+    }
+}
+
 }  // namespace
 
 void SharedStrings::read(ContinuedReader& in, TextDecoder& decoder) {
@@ -98,6 +109,9 @@ void read_globals(RecordReader& records, TextDecoder& decoder, Globals& globals)
                 globals.sheets.push_back(
                     {load_u32(record.data.data()),
                      record.data.size() >= 6 ? std::to_integer<std::uint8_t>(record.data[5]) : std::uint8_t{0}});
+                if (record.data.size() > 6) {
+                    read_sheet_name(record, records, decoder, globals.sheets.back().name);
+                }
                 break;
             case record_type::sst:
                 if (decoder.biff() == 8) {

@@ -60,6 +60,7 @@ private:
 struct SheetEntry {
     std::uint32_t position = 0;  // of the sheet's BOF record in the stream
     std::uint8_t type = 0;       // 0 worksheet or dialog, 1 macro sheet, 2 chart, 6 module
+    std::string name;            // empty when it could not be read
 };
 
 struct Globals {

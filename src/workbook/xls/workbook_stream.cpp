@@ -1,8 +1,10 @@
 #include "workbook/xls/workbook_stream.hpp"
 
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "workbook/xls/decryption.hpp"
 #include "workbook/xls/globals.hpp"
@@ -16,7 +18,13 @@ constexpr std::uint16_t version_biff5 = 0x0500;
 constexpr std::uint16_t version_biff8 = 0x0600;
 constexpr std::uint16_t substream_globals = 0x0005;
 
-std::optional<std::size_t> first_worksheet(std::span<const std::byte> stream, const Globals& globals) {
+struct Worksheets {
+    std::vector<std::size_t> positions;
+    std::vector<std::string> names;
+};
+
+Worksheets find_worksheets(std::span<const std::byte> stream, const Globals& globals) {
+    Worksheets worksheets;
     // Entries may repeat a position: each sheet is looked at once, or a file could
     // have the same long sheet gone over for every entry.
     std::unordered_set<std::uint32_t> passed_over;
@@ -25,20 +33,27 @@ std::optional<std::size_t> first_worksheet(std::span<const std::byte> stream, co
             continue;
         }
         if (sheet_kind(stream, sheet.position) == SheetKind::worksheet) {
-            return sheet.position;
+            worksheets.positions.push_back(sheet.position);
+            worksheets.names.push_back(sheet.name);
         }
     }
     // Without any BOUNDSHEET record, the sheet that follows the globals.
     if (globals.sheets.empty() && globals.end < stream.size() &&
         sheet_kind(stream, globals.end) == SheetKind::worksheet) {
-        return globals.end;
+        worksheets.positions.push_back(globals.end);
+        worksheets.names.emplace_back();
     }
-    return std::nullopt;
+    if (worksheets.positions.empty()) {
+        // As for .xlsx: a workbook of chart, dialog and macro sheets has nothing to convert.
+        throw with_context(Error(ErrorKind::damaged, "工作簿中没有普通工作表，只有图表等其他类型的表"), "no worksheet");
+    }
+    return worksheets;
 }
 
 }  // namespace
 
-Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget) {
+Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget,
+                           const SheetChoice& choice, std::vector<std::string>* names) {
     RecordReader records(stream);
     Record bof;
     if (!records.next(bof) || !is_bof(bof.type)) {
@@ -58,13 +73,13 @@ Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBud
     Globals globals(budget);
     read_globals(records, decoder, globals);
 
-    const std::optional<std::size_t> sheet = first_worksheet(stream, globals);
-    if (!sheet) {
-        // As for .xlsx: a workbook of chart, dialog and macro sheets has nothing to convert.
-        throw with_context(Error(ErrorKind::damaged, "工作簿中没有普通工作表，只有图表等其他类型的表"), "no worksheet");
+    const Worksheets worksheets = find_worksheets(stream, globals);
+    if (names != nullptr) {
+        *names = worksheets.names;
+        return {};
     }
     TableBuilder table(budget);
-    read_sheet_cells(stream, *sheet, globals, decoder, table);
+    read_sheet_cells(stream, worksheets.positions[choose_sheet(worksheets.names, choice)], globals, decoder, table);
     return std::move(table).finish();
 }
 

@@ -51,7 +51,8 @@ bool looks_like_bare_biff(std::span<const std::byte> file) {
 
 }  // namespace
 
-Table read_first_sheet(std::span<const std::byte> file, MemoryBudget& budget) {
+Table read_first_sheet(std::span<const std::byte> file, MemoryBudget& budget, const SheetChoice& choice,
+                       std::vector<std::string>* names) {
     if (!has_compound_signature(file)) {
         if (looks_like_bare_biff(file)) {
             throw old_biff_error();
@@ -68,7 +69,7 @@ Table read_first_sheet(std::span<const std::byte> file, MemoryBudget& budget) {
     BudgetCharge charge(budget);
     charge.add(stream.bytes.size());
     try {
-        return read_workbook_stream(stream.bytes, stream.biff_hint, budget);
+        return read_workbook_stream(stream.bytes, stream.biff_hint, budget, choice, names);
     } catch (Error& error) {
         error.add_context(stream.name + " 流");
         throw;

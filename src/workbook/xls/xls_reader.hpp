@@ -3,8 +3,11 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "workbook/memory_budget.hpp"
+#include "workbook/sheet_choice.hpp"
 #include "workbook/table.hpp"
 
 namespace workbook::xls {
@@ -13,7 +16,10 @@ namespace workbook::xls {
 // damaged for a broken structure, encrypted for a password-protected workbook
 // (.xls or .xlsx), unsupported for BIFF2-4, not_workbook for a compound file
 // without a workbook stream. A bare BIFF2-4 file (no compound file) is
-// unsupported as well; any other content is not_workbook.
-workbook::Table read_first_sheet(std::span<const std::byte> file, workbook::MemoryBudget& budget);
+// unsupported as well; any other content is not_workbook. `choice` picks another
+// worksheet (no_such_sheet when it is not there); with `names`, the worksheets'
+// names go there instead and the table is empty.
+workbook::Table read_first_sheet(std::span<const std::byte> file, workbook::MemoryBudget& budget,
+                                 const SheetChoice& choice = {}, std::vector<std::string>* names = nullptr);
 
 }  // namespace workbook::xls

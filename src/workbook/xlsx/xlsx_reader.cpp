@@ -3,8 +3,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "workbook/error.hpp"
+#include "workbook/sheet_choice.hpp"
 #include "workbook/xlsx/content_types.hpp"
 #include "workbook/xlsx/part_name.hpp"
 #include "workbook/xlsx/relationships.hpp"
@@ -79,16 +82,25 @@ void check_workbook_type(const ZipArchive& archive, const std::string& workbook_
     }
 }
 
-Table read_package(const ZipArchive& archive, MemoryBudget& budget) {
+// The workbook's worksheets in tab order, with what reading one of them needs.
+struct Worksheets {
+    std::string workbook_part;
+    WorkbookInfo workbook;
+    Relationships relationships;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+};
+
+Worksheets find_worksheets(const ZipArchive& archive, MemoryBudget& budget) {
     reject_opendocument(archive);
-    const std::string workbook_part = find_workbook_part(archive, budget);
+    std::string workbook_part = find_workbook_part(archive, budget);
     check_workbook_type(archive, workbook_part, budget);
 
     const auto workbook_entry = archive.find(workbook_part);
     if (!workbook_entry) {
         throw with_part(Error(ErrorKind::damaged, "找不到工作簿部件"), workbook_part);
     }
-    const WorkbookInfo workbook = read_workbook_part(archive, *workbook_entry, workbook_part, budget);
+    WorkbookInfo workbook = read_workbook_part(archive, *workbook_entry, workbook_part, budget);
     if (!workbook.spreadsheet) {
         throw with_part(Error(ErrorKind::damaged, "工作簿部件不是电子表格的工作簿"), workbook_part);
     }
@@ -98,25 +110,35 @@ Table read_package(const ZipArchive& archive, MemoryBudget& budget) {
     if (!rels_entry) {
         throw with_part(Error(ErrorKind::damaged, "找不到工作簿的关系部件"), rels_part);
     }
-    const Relationships relationships = Relationships::read(archive, *rels_entry, rels_part, workbook_part, budget);
+    Relationships relationships = Relationships::read(archive, *rels_entry, rels_part, workbook_part, budget);
 
     // Chart, dialog and macro sheets have relationships of their own types and are passed over.
-    const Relationship* first_sheet = nullptr;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
     for (const SheetEntry& sheet : workbook.sheets) {
         const Relationship* relationship = relationships.find_id(sheet.relationship_id);
         if (relationship != nullptr && !relationship->external && relationship->has_type("worksheet")) {
-            first_sheet = relationship;
-            break;
+            names.push_back(sheet.name);
+            targets.push_back(relationship->target);
         }
     }
-    if (first_sheet == nullptr) {
+    if (targets.empty()) {
         throw with_part(
             with_context(Error(ErrorKind::damaged, "工作簿中没有普通工作表，只有图表等其他类型的表"), "no worksheet"),
             workbook_part);
     }
-    const auto sheet_entry = archive.find(first_sheet->target);
+    return {std::move(workbook_part), std::move(workbook), std::move(relationships), std::move(names),
+            std::move(targets)};
+}
+
+Table read_package(const ZipArchive& archive, MemoryBudget& budget, const SheetChoice& choice) {
+    const Worksheets worksheets = find_worksheets(archive, budget);
+    const WorkbookInfo& workbook = worksheets.workbook;
+    const Relationships& relationships = worksheets.relationships;
+    const std::string& target = worksheets.targets[choose_sheet(worksheets.names, choice)];
+    const auto sheet_entry = archive.find(target);
     if (!sheet_entry) {
-        throw with_part(Error(ErrorKind::damaged, "找不到第一个工作表的部件"), first_sheet->target);
+        throw with_part(Error(ErrorKind::damaged, "找不到第一个工作表的部件"), target);
     }
 
     SharedStrings strings;
@@ -134,20 +156,25 @@ Table read_package(const ZipArchive& archive, MemoryBudget& budget) {
 
     TableBuilder table(budget);
     const WorksheetContext context{strings, styles, workbook.date1904};
-    read_worksheet(archive, *sheet_entry, first_sheet->target, context, table, budget);
+    read_worksheet(archive, *sheet_entry, target, context, table, budget);
     return std::move(table).finish();
 }
 
 }  // namespace
 
-Table read_first_sheet(const std::filesystem::path& path, MemoryBudget& budget) {
+Table read_first_sheet(const std::filesystem::path& path, MemoryBudget& budget, const SheetChoice& choice) {
     const ZipArchive archive = ZipArchive::open_file(path);
-    return read_package(archive, budget);
+    return read_package(archive, budget, choice);
 }
 
 Table read_first_sheet(std::span<const std::byte> package, MemoryBudget& budget) {
     const ZipArchive archive = ZipArchive::open_memory(package);
-    return read_package(archive, budget);
+    return read_package(archive, budget, {});
+}
+
+std::vector<std::string> worksheet_names(const std::filesystem::path& path, MemoryBudget& budget) {
+    const ZipArchive archive = ZipArchive::open_file(path);
+    return find_worksheets(archive, budget).names;
 }
 
 }  // namespace workbook::xlsx

@@ -1,0 +1,297 @@
+// Each option of the command line, and each wrong use of one.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "cli/cli_fixture.hpp"
+#include "support/sheets_workbook.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli_test::cli;
+using cli_test::output_of;
+using cli_test::sheet_csv;
+using test_support::run_process;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+class cli_Options : public cli_test::Folder {};
+
+// A wrong use names the option at fault, exits with 2 and touches no file.
+TEST_F(cli_Options, EachWrongUseIsAUsageErrorThatNamesTheOption) {
+    const std::string input = workbook("in.xlsx");
+    const std::string other = workbook("other.xlsx");
+    fs::create_directory(test_support::utf8_path(at("dir")));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {{"-j", "0", input}, "--jobs"},
+        {{"--jobs", "x", input}, "--jobs"},
+        {{"-j", "-1", input}, "--jobs"},
+        {{"--jobs=", input}, "--jobs"},
+        {{input, "--jobs"}, "--jobs"},
+        {{"--sheet", "0", input}, "--sheet"},
+        {{"--sheet", "", input}, "--sheet"},
+        {{"--encoding", "latin1", input}, "--encoding"},
+        {{"--encoding", "UTF-8", input}, "--encoding"},
+        {{"--delimiter", ":", input}, "--delimiter"},
+        {{"--delimiter", ",,", input}, "--delimiter"},
+        {{"--delimiter", "\t", input}, "--delimiter"},
+        {{"-o", at("x.csv"), input, other}, "--output"},
+        {{"-o", at("x.csv"), at("dir")}, "--output"},
+        {{"-o", at("x.csv"), "--output-dir", at("out"), input}, "--output"},
+        {{"--all-sheets", "--sheet", "2", input}, "--all-sheets"},
+        {{"--sheet", "1", "--all-sheets", input}, "--all-sheets"},
+        {{"--all-sheets", "-o", at("x.csv"), input}, "--all-sheets"},
+        {{"-q", "--quiet", input}, "--quiet"},
+        {{"--report"}, "--report"},
+        {{"--output-dir", "", input}, "--output-dir"},
+        {{"--bogus", input}, "--bogus"},
+        {{"-r", "-x", input}, "-x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const auto result = run_process(cli, c.arguments);
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_THAT(result.err, HasSubstr(c.named));
+        EXPECT_THAT(result.err, HasSubstr("usage: convert_csv_cli"));
+        EXPECT_THAT(result.out, IsEmpty());
+        EXPECT_FALSE(exists(output_of(at("in"))));
+        EXPECT_FALSE(exists(at("x.csv")));
+        EXPECT_FALSE(exists(at("out")));
+    }
+}
+
+TEST_F(cli_Options, HelpListsEveryOptionInBothLanguages) {
+    const auto result = run_process(cli, {"--help"});
+    EXPECT_EQ(result.exit_code, 0);
+    for (const char* option : {"--recursive", "--jobs", "--sheet", "--all-sheets", "--output", "--output-dir",
+                               "--encoding", "--delimiter", "--quiet", "--report"}) {
+        EXPECT_THAT(result.out, HasSubstr(option));
+    }
+    EXPECT_THAT(result.out, HasSubstr("同时转换"));
+    EXPECT_THAT(result.out, HasSubstr("convert N files at once"));
+}
+
+TEST_F(cli_Options, AFolderStandsForItsWorkbooksInNameOrder) {
+    workbook("b.xlsx");
+    workbook("A.XLSX");
+    workbook("c.Xls");  // an .xlsx inside: the content decides the reader
+    workbook("sub/d.xlsx");
+    test_support::write_bytes(test_support::utf8_path(at("notes.txt")), "not a workbook");
+    test_support::write_bytes(test_support::utf8_path(output_of(at("old"))), "an earlier output");
+
+    const auto flat = run_process(cli, {"-j", "1", folder.text()});
+    EXPECT_EQ(flat.exit_code, 0) << flat.err;
+    const auto a = flat.err.find("转出档案:" + output_of(at("A")) + "\n");
+    const auto b = flat.err.find("转出档案:" + output_of(at("b")) + "\n");
+    const auto c = flat.err.find("转出档案:" + output_of(at("c")) + "\n");
+    ASSERT_NE(a, std::string::npos) << flat.err;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_EQ(read(output_of(at("b"))), sheet_csv);
+    EXPECT_FALSE(exists(output_of(at("sub/d"))));
+    EXPECT_THAT(flat.err, HasSubstr("转档完毕：成功 3 个，失败 0 个"));
+
+    const auto deep = run_process(cli, {"--recursive", folder.text() + "/"});
+    EXPECT_EQ(deep.exit_code, 0) << deep.err;
+    EXPECT_EQ(read(output_of(at("sub/d"))), sheet_csv);
+    EXPECT_THAT(deep.err, HasSubstr("转档完毕：成功 4 个，失败 0 个"));
+}
+
+TEST_F(cli_Options, SheetByPositionOrNameAndAllSheets) {
+    const std::string book = at("book.xlsx");
+    test_support::sheets_xlsx({{"First"}, {"Chart", true}, {"a/b:c*"}}).write(test_support::utf8_path(book));
+    const std::string out = at("out.csv");
+
+    EXPECT_EQ(run_process(cli, {"--sheet", "2", "-o", out, book}).exit_code, 0);
+    EXPECT_EQ(read(out), "a/b:c*\r\n");
+    EXPECT_EQ(run_process(cli, {"--sheet", "First", "-o", out, book}).exit_code, 0);
+    EXPECT_EQ(read(out), "First\r\n");
+
+    const auto missing = run_process(cli, {"--sheet", "Chart", book});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_THAT(missing.err, HasSubstr("现有的工作表：“First”、“a/b:c*”"));
+    EXPECT_FALSE(exists(output_of(at("book"))));
+
+    const auto all = run_process(cli, {"--all-sheets", book});
+    EXPECT_EQ(all.exit_code, 0) << all.err;
+    EXPECT_EQ(read(output_of(at("book_First"))), "First\r\n");
+    EXPECT_EQ(read(output_of(at("book_a_b_c_"))), "a/b:c*\r\n");
+}
+
+TEST_F(cli_Options, OutputToAFileOrToStandardOutput) {
+    const std::string input = workbook("in.xlsx");
+    const auto to_file = run_process(cli, {"-o", at("chosen.csv"), input});
+    EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+    EXPECT_EQ(read(at("chosen.csv")), sheet_csv);
+    EXPECT_FALSE(exists(output_of(at("in"))));
+    EXPECT_THAT(to_file.out, HasSubstr("名称")) << "the table's rendering";
+
+    const auto to_stdout = run_process(cli, {"--output", "-", input});
+    EXPECT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+    EXPECT_EQ(to_stdout.out, sheet_csv) << "the CSV alone, no rendering";
+    EXPECT_FALSE(exists(output_of(at("in"))));
+}
+
+TEST_F(cli_Options, OutputDirKeepsTheFolderStructure) {
+    workbook("src/one.xlsx");
+    workbook("src/deep/two.xlsx");
+    const auto result = run_process(cli, {"-r", "--output-dir", at("out"), at("src")});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(read(output_of(at("out/one"))), sheet_csv);
+    EXPECT_EQ(read(output_of(at("out/deep/two"))), sheet_csv);
+    EXPECT_FALSE(exists(output_of(at("src/one"))));
+}
+
+// Decodes with iconv, as a reader of the file would.
+std::string decode(const std::string& bytes, const char* from) {
+    iconv_t converter = iconv_open("UTF-8", from);
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
+    std::string in = bytes;
+    std::string out(bytes.size() * 4 + 16, '\0');
+    char* src = in.data();
+    std::size_t src_left = in.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    const std::size_t result = iconv(converter, &src, &src_left, &dst, &dst_left);
+    iconv_close(converter);
+    EXPECT_NE(result, static_cast<std::size_t>(-1)) << "not valid " << from;
+    out.resize(out.size() - dst_left);
+    return out;
+}
+
+TEST_F(cli_Options, EncodingsDecodeBackToTheSameText) {
+    const std::string input = workbook("in.xlsx");
+    const std::string output = output_of(at("in"));
+
+    ASSERT_EQ(run_process(cli, {"--encoding", "utf-8", input}).exit_code, 0);
+    EXPECT_EQ(read(output), sheet_csv);
+
+    ASSERT_EQ(run_process(cli, {"--encoding", "utf-8-bom", input}).exit_code, 0);
+    EXPECT_EQ(read(output), "\xEF\xBB\xBF" + std::string(sheet_csv));
+
+    ASSERT_EQ(run_process(cli, {"--encoding", "gb18030", input}).exit_code, 0);
+    const std::string gb = read(output);
+    EXPECT_NE(gb, sheet_csv);
+    EXPECT_EQ(decode(gb, "GB18030"), sheet_csv);
+    EXPECT_EQ(gb.substr(0, 4), "\xC3\xFB\xB3\xC6") << "名称 in its two-byte GB form";
+}
+
+TEST_F(cli_Options, DelimitersQuoteByTheSameRule) {
+    const std::string input = workbook("in.xlsx");
+    const std::string output = output_of(at("in"));
+    struct Case {
+        std::string option;
+        std::string csv;
+    };
+    const std::vector<Case> cases = {
+        {",", std::string(sheet_csv)},
+        {";", "名称;42;\r\n\"x,\"\"y\"\"\";;\r\n\"a;b|c\td\";;€ 𠀋\r\n"},
+        {"|", "名称|42|\r\n\"x,\"\"y\"\"\"||\r\n\"a;b|c\td\"||€ 𠀋\r\n"},
+        {"tab", "名称\t42\t\r\n\"x,\"\"y\"\"\"\t\t\r\n\"a;b|c\td\"\t\t€ 𠀋\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(run_process(cli, {"--delimiter", c.option, input}).exit_code, 0);
+        EXPECT_EQ(read(output), c.csv);
+    }
+}
+
+TEST_F(cli_Options, QuietLeavesOnlyWarningsAndAbove) {
+    const std::string input = workbook("in.xlsx");
+    const auto result = run_process(cli, {"-q", input, at("wrong.XLSX")});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.out, IsEmpty());
+    EXPECT_THAT(result.err, Not(HasSubstr("INFO:")));
+    EXPECT_THAT(result.err, Not(HasSubstr("GOOD:")));
+    EXPECT_THAT(result.err, HasSubstr("WARNING:convert_csv:转出档案:" + output_of(at("in")) + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("ERROR:convert_csv:检测异常："));
+    EXPECT_THAT(result.err, HasSubstr("转档完毕：成功 1 个，失败 1 个"));
+}
+
+TEST_F(cli_Options, NoOptionAddsNothingAndStandardErrorIsNoTerminal) {
+    const std::string input = workbook("in.xlsx");
+    const auto plain = run_process(cli, {input});
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_THAT(plain.err, Not(HasSubstr("转档完毕")));
+
+    // A batch says how it went, but draws no progress line into a file.
+    const auto batch = run_process(cli, {"-j", "2", input, input});
+    EXPECT_EQ(batch.exit_code, 0);
+    EXPECT_THAT(batch.err, HasSubstr("转档完毕：成功 2 个，失败 0 个"));
+    EXPECT_THAT(batch.err, Not(HasSubstr("\r")));
+    EXPECT_THAT(batch.err, Not(HasSubstr("[1/2]")));
+    EXPECT_THAT(batch.err, Not(HasSubstr("\x1b[")));
+}
+
+// Runs the program with standard error on a terminal (a pseudo-terminal) and
+// returns what it wrote there.
+std::string standard_error_on_a_terminal(const std::vector<std::string>& arguments) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    std::vector<std::string> owned{cli};
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : owned) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, cli, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(slave);
+    std::string text;
+    if (spawned == 0) {
+        // The terminal reports an error once the program has gone and nothing is left to read.
+        std::array<char, 4096> buffer{};
+        for (ssize_t got = 0; (got = ::read(master, buffer.data(), buffer.size())) > 0;) {
+            text.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    }
+    ::close(master);
+    return text;
+}
+
+TEST_F(cli_Options, OnATerminalABatchRedrawsOneProgressLineInPlace) {
+    workbook("a.xlsx");
+    workbook("b.xlsx");
+    const std::string shown = standard_error_on_a_terminal({"-q", "-j", "1", folder.text()});
+    EXPECT_THAT(shown, HasSubstr("\r\x1b[K[0/2] 失败 / failed 0 · "));
+    EXPECT_THAT(shown, HasSubstr("/2] 失败 / failed 0 · "));
+    // The line is taken away before the summary.
+    EXPECT_THAT(shown, HasSubstr("\r\x1b[K转档完毕：成功 2 个，失败 0 个"));
+
+    // One file given by name, with no option, is converted as ever: no progress line.
+    const std::string single = standard_error_on_a_terminal({at("a.xlsx")});
+    EXPECT_THAT(single, Not(HasSubstr("\x1b[K")));
+    EXPECT_THAT(single, HasSubstr("转出档案:"));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include "batch.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "conversion/job.hpp"
+#include "conversion/utf8_path.hpp"
+#include "interrupt_flag.hpp"
+#include "json_report.hpp"
+#include "memory_admission.hpp"
+#include "platform/platform.hpp"
+#include "progress_line.hpp"
+#include "workbook/memory_budget.hpp"
+
+namespace cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+conversion::JobRequest request_for(const InputFile& file, const Options& options) {
+    conversion::JobRequest request;
+    request.input = file.path;
+    request.base = file.base.value_or(std::string());
+    if (options.output) {
+        request.output_file = *options.output == "-" ? *options.output : conversion::full_path(*options.output);
+    }
+    request.sheet = options.sheet;
+    request.all_sheets = options.all_sheets;
+    request.format = options.format;
+    request.preview = !options.quiet && options.output != "-";
+    return request;
+}
+
+// The files of the batch go to the threads in order; each thread converts one at a time.
+class Batch {
+public:
+    Batch(const std::vector<InputFile>& files, const Options& options, logging::Logger& logger, std::ostream& out,
+          std::ostream& err)
+        : files_(files),
+          options_(options),
+          logger_(logger),
+          out_(out),
+          err_(err),
+          admission_(workbook::default_memory_budget()) {}
+
+    BatchCounts run(unsigned jobs, ReportFile* report, ProgressLine* progress) {
+        report_ = report;
+        progress_ = progress;
+        const unsigned threads = std::max(1U, std::min<unsigned>(jobs, static_cast<unsigned>(files_.size())));
+        if (threads == 1) {
+            work(/*direct=*/true);
+        } else {
+            std::vector<std::jthread> workers;
+            for (unsigned i = 0; i < threads; ++i) {
+                workers.emplace_back([this] { work(/*direct=*/false); });
+            }
+        }
+        counts_.interrupted = interrupt_.raised();
+        return counts_;
+    }
+
+private:
+    void work(bool direct) {
+        for (;;) {
+            if (interrupt_.raised()) {
+                return;
+            }
+            const std::size_t index = next_.fetch_add(1);
+            if (index >= files_.size()) {
+                return;
+            }
+            convert(files_[index], direct);
+        }
+    }
+
+    void convert(const InputFile& file, bool direct) {
+        const auto start = Clock::now();
+        if (progress_ != nullptr) {
+            progress_->started(file.path);
+        }
+        conversion::JobOutcome outcome;
+        if (!file.base) {
+            // The window's check: its two lines, nothing read.
+            outcome.result = conversion::run_job(file.path, logger_, out_, err_);
+            outcome.kind = "wrong extension";
+            outcome.message = "检测异常：选择的文件格式(非xlsx或xls)错误。";
+        } else if (direct) {
+            outcome = convert_admitted(file, out_, err_);
+        } else {
+            // Each table's rendering and each trace go out whole, not mixed with
+            // another's (and the standard streams are not synchronised for threads).
+            std::ostringstream preview;
+            std::ostringstream trace;
+            outcome = convert_admitted(file, preview, trace);
+            const std::lock_guard lock(out_mutex_);
+            out_ << preview.view() << std::flush;
+            err_ << trace.view() << std::flush;
+        }
+        const bool converted = outcome.result == conversion::JobResult::converted;
+        const double seconds = seconds_since(start);
+        const std::lock_guard lock(counts_mutex_);
+        ++(converted ? counts_.converted : counts_.failed);
+        if (report_ != nullptr) {
+            report_->write(file.path, outcome, seconds);
+        }
+        if (progress_ != nullptr) {
+            progress_->finished(converted);
+        }
+    }
+
+    conversion::JobOutcome convert_admitted(const InputFile& file, std::ostream& preview, std::ostream& trace) {
+        const conversion::JobRequest request = request_for(file, options_);
+        if (options_.output_dir) {
+            std::error_code ignored;
+            std::filesystem::create_directories(conversion::path_from_utf8(request.base).parent_path(), ignored);
+        }
+        std::error_code error;
+        const auto size = std::filesystem::file_size(conversion::path_from_utf8(file.path), error);
+        // An .xlsx name, whatever its case: the package inflates.
+        const bool zip_package = file.path.ends_with('x') || file.path.ends_with('X');
+        const Admitted admitted(admission_, error ? 0 : estimated_need(size, zip_package));
+        return conversion::convert(request, logger_, preview, trace, out_);
+    }
+
+    const std::vector<InputFile>& files_;
+    const Options& options_;
+    logging::Logger& logger_;
+    std::ostream& out_;
+    std::ostream& err_;
+    MemoryAdmission admission_;
+    InterruptFlag interrupt_;
+    ReportFile* report_ = nullptr;
+    ProgressLine* progress_ = nullptr;
+    std::atomic<std::size_t> next_{0};
+    std::mutex out_mutex_;
+    std::mutex counts_mutex_;
+    BatchCounts counts_;
+};
+
+}  // namespace
+
+std::string summary_line(const BatchCounts& counts, double seconds) {
+    return "转档完毕：成功 " + std::to_string(counts.converted) + " 个，失败 " + std::to_string(counts.failed) +
+           " 个，共花了" + conversion::elapsed_text(seconds) + "秒 / converted " + std::to_string(counts.converted) +
+           ", failed " + std::to_string(counts.failed) + ", " + conversion::elapsed_text(seconds) + " s";
+}
+
+BatchCounts run_batch(const std::vector<InputFile>& files, const Options& options, logging::Logger& logger,
+                      std::ostream& out, std::ostream& err) {
+    const auto start = Clock::now();
+    Batch batch(files, options, logger, out, err);
+    if (!options.any_option && !names_a_folder(options.inputs)) {
+        return batch.run(1, nullptr, nullptr);
+    }
+    std::unique_ptr<ReportFile> report;
+    if (options.report) {
+        report = std::make_unique<ReportFile>(conversion::full_path(*options.report));
+    }
+    std::optional<ProgressLine> progress;
+    if (platform::standard_error_is_terminal()) {
+        progress.emplace(logger, files.size());
+    }
+    const unsigned jobs = options.jobs.value_or(std::max(1U, std::thread::hardware_concurrency()));
+    const BatchCounts counts = batch.run(jobs, report.get(), progress ? &*progress : nullptr);
+    progress.reset();
+    err << summary_line(counts, seconds_since(start)) << '\n' << std::flush;
+    return counts;
+}
+
+}  // namespace cli

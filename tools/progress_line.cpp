@@ -1,0 +1,94 @@
+#include "progress_line.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "conversion/job.hpp"
+
+namespace cli {
+namespace {
+
+constexpr auto redraw_interval = std::chrono::milliseconds(200);
+constexpr std::string_view clear_line = "\r\x1b[K";
+
+// Keeps the end of a long path, where its name is, within `limit` bytes, cut
+// at a character boundary.
+std::string_view tail_of(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    text.remove_prefix(text.size() - limit);
+    while (!text.empty() && (static_cast<unsigned char>(text.front()) & 0xC0U) == 0x80U) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Runs before the root logger's handlers write the record.
+class ProgressLine::Clearing : public logging::Handler {
+protected:
+    void emit(const logging::Record& /*record*/) override {
+        std::fwrite(clear_line.data(), 1, clear_line.size(), stderr);
+    }
+};
+
+ProgressLine::ProgressLine(logging::Logger& logger, std::size_t total)
+    : logger_(logger), clearing_(std::make_shared<Clearing>()), total_(total), thread_([this] { run(); }) {
+    logger_.add_handler(clearing_);
+}
+
+ProgressLine::~ProgressLine() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    logger_.remove_handler(clearing_);
+    std::fwrite(clear_line.data(), 1, clear_line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void ProgressLine::started(std::string_view file) {
+    const std::lock_guard lock(mutex_);
+    current_ = file;
+}
+
+void ProgressLine::finished(bool converted) {
+    {
+        const std::lock_guard lock(mutex_);
+        ++done_;
+        failed_ += converted ? 0 : 1;
+    }
+    wake_.notify_one();
+}
+
+std::string ProgressLine::text(std::size_t done, std::size_t total, std::size_t failed, double seconds,
+                               std::string_view current) {
+    std::string line = "[" + std::to_string(done) + "/" + std::to_string(total) + "]";
+    line += " 失败 / failed " + std::to_string(failed) + " · " + conversion::elapsed_text(seconds) + "s";
+    if (!current.empty()) {
+        line += " · ";
+        line += tail_of(current, 60);
+    }
+    return line;
+}
+
+void ProgressLine::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        draw();
+        wake_.wait_for(lock, redraw_interval);
+    }
+}
+
+void ProgressLine::draw() {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const std::string line = std::string(clear_line) + text(done_, total_, failed_, seconds, current_);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace cli
