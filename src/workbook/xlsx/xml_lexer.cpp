@@ -11,23 +11,6 @@ bool is_xml_char(char32_t c) noexcept {
 
 }  // namespace
 
-const char* scan_name(const char* p, const char* e) {
-    if (p == e) {
-        return nullptr;
-    }
-    if (!is_name_start(*p)) {
-        unhandled();  // not a name, or a name beyond ASCII
-    }
-    ++p;
-    while (p < e && is_name_char(*p)) {
-        ++p;
-    }
-    if (p < e && static_cast<unsigned char>(*p) >= 0x80) {
-        unhandled();
-    }
-    return p == e ? nullptr : p;
-}
-
 const char* skip_utf8_slow(const char* p, const char* end) {
     const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
     const auto continuation = [&](std::ptrdiff_t i) { return (byte(i) & 0xC0U) == 0x80U; };

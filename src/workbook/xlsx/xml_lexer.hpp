@@ -97,7 +97,22 @@ inline std::size_t find_colon(std::string_view name) noexcept {
 }
 
 // A name at `p`: its end, nullptr at the end of the data.
-const char* scan_name(const char* p, const char* e);
+inline const char* scan_name(const char* p, const char* e) {
+    if (p == e) {
+        return nullptr;
+    }
+    if (!is_name_start(*p)) {
+        unhandled();  // not a name, or a name beyond ASCII
+    }
+    ++p;
+    while (p < e && is_name_char(*p)) {
+        ++p;
+    }
+    if (p < e && static_cast<unsigned char>(*p) >= 0x80) {
+        unhandled();
+    }
+    return p == e ? nullptr : p;
+}
 
 const char* skip_utf8_slow(const char* p, const char* end);
 

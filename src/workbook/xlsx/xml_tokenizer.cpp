@@ -217,7 +217,7 @@ void read_prolog(ScanInput& input) {
     if (input.size() >= 3 && std::memcmp(input.data(), "\xEF\xBB\xBF", 3) == 0) {
         input.move_to(input.data() + 3);
     }
-    const std::size_t left = static_cast<std::size_t>(input.end() - input.at());
+    const auto left = static_cast<std::size_t>(input.end() - input.at());
     if (left >= 6 && std::memcmp(input.at(), "<?xml", 5) == 0 && is_space(input.at()[5])) {
         read_declaration(input);
     }
@@ -319,37 +319,6 @@ void declare_root_namespaces(const StartTag& root, RootNamespaces& names) {
             check_prefix(names, attribute.name, true);
         }
     }
-}
-
-void check_prefix(const RootNamespaces& names, std::string_view name, bool attribute) {
-    const std::size_t colon = lexer::find_colon(name);
-    if (colon == std::string_view::npos) {
-        return;
-    }
-    const std::string_view prefix = name.substr(0, colon);
-    const std::string_view local = name.substr(colon + 1);
-    if (prefix.empty() || local.empty() || lexer::find_colon(local) != std::string_view::npos) {
-        unhandled();
-    }
-    if (attribute && prefix == "xml") {
-        return;
-    }
-    for (const std::string& declared : names.prefixes) {
-        if (declared == prefix) {
-            return;
-        }
-    }
-    unhandled();
-}
-
-void check_names_below_root(const StartTag& tag, const RootNamespaces& names) {
-    for (const Attribute& attribute : tag.list()) {
-        if (is_namespace_declaration(attribute.name)) {
-            unhandled();  // namespaces declared below the root
-        }
-        check_prefix(names, attribute.name, true);
-    }
-    check_prefix(names, tag.name, false);
 }
 
 }  // namespace workbook::xlsx

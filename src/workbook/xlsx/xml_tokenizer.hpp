@@ -88,9 +88,37 @@ inline bool is_namespace_declaration(std::string_view name) noexcept {
 // The namespaces that the root element declares; its own must be the spreadsheet's.
 void declare_root_namespaces(const StartTag& root, RootNamespaces& names);
 // A prefixed name must use a prefix declared on the root; "xml" only for attributes.
-void check_prefix(const RootNamespaces& names, std::string_view name, bool attribute);
+inline void check_prefix(const RootNamespaces& names, std::string_view name, bool attribute) {
+    const std::size_t colon = lexer::find_colon(name);
+    if (colon == std::string_view::npos) {
+        return;
+    }
+    const std::string_view prefix = name.substr(0, colon);
+    const std::string_view local = name.substr(colon + 1);
+    if (prefix.empty() || local.empty() || lexer::find_colon(local) != std::string_view::npos) {
+        lexer::unhandled();
+    }
+    if (attribute && prefix == "xml") {
+        return;
+    }
+    for (const std::string& declared : names.prefixes) {
+        if (declared == prefix) {
+            return;
+        }
+    }
+    lexer::unhandled();
+}
+
 // Below the root: no namespace declarations, and only declared prefixes.
-void check_names_below_root(const StartTag& tag, const RootNamespaces& names);
+inline void check_names_below_root(const StartTag& tag, const RootNamespaces& names) {
+    for (const Attribute& attribute : tag.list()) {
+        if (is_namespace_declaration(attribute.name)) {
+            lexer::unhandled();  // namespaces declared below the root
+        }
+        check_prefix(names, attribute.name, true);
+    }
+    check_prefix(names, tag.name, false);
+}
 
 // What a consumer supplies (see sheet_scanner.cpp and string_scanner.cpp):
 //   Element, an enumeration with `document` (outside the root) and `other`;
@@ -107,14 +135,15 @@ class XmlTokenizer {
 public:
     using Element = typename Consumer::Element;
 
-    // A slice after the first starts between two rows (or items), under the root that the first slice found.
+    // A slice after the first starts between two rows (or items), under the
+    // root that the first slice found; the first fills `root`.
     XmlTokenizer(ScanInput& input, Consumer& consumer, SlicePlace place = SlicePlace::whole,
                  RootNamespaces* root = nullptr)
         : input_(input), consumer_(consumer), place_(place), root_(root) {
         open_.reserve(32);
-        if (starts_inside()) {
+        if (root_ != nullptr && starts_inside()) {
             open_ = Consumer::between();
-            names_ = *root;
+            names_ = *root_;
         }
     }
 
