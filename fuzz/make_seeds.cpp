@@ -74,6 +74,13 @@ void xlsx_seeds(const fs::path& folder) {
     write(folder, "minimal", XlsxBuilder().sheet_data(R"(<row r="1"><c r="A1"><v>1</v></c></row>)").bytes());
     write(folder, "full", full_workbook().bytes());
     write(folder, "date1904", full_workbook().date1904(true).bytes());
+    // Only "_x" starts an escape; "_X000D_" is text.
+    write(folder, "escapes",
+          XlsxBuilder()
+              .shared_strings(R"(<si><t>_X000D_|_x000D_|_x005F_x0000_</t></si>)")
+              .sheet_data(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>_X0000_ _x000a_</t>)"
+                          R"(</is></c><c r="C1" t="str"><v>_X000D__xD83D__xDE00_</v></c></row>)")
+              .bytes());
     write(folder, "empty_sheet", XlsxBuilder().bytes());
     write(folder, "chart_only",
           XlsxBuilder()

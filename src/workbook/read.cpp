@@ -33,21 +33,6 @@ Error with_path(Error error, const fs::path& path) {
     return error;
 }
 
-// Holds a charge for as long as the read lasts.
-class BudgetCharge {
-public:
-    BudgetCharge(MemoryBudget& budget, std::size_t bytes) : budget_(budget), bytes_(bytes) { budget_.charge(bytes_); }
-    BudgetCharge(const BudgetCharge&) = delete;
-    BudgetCharge& operator=(const BudgetCharge&) = delete;
-    BudgetCharge(BudgetCharge&&) = delete;
-    BudgetCharge& operator=(BudgetCharge&&) = delete;
-    ~BudgetCharge() { budget_.release(bytes_); }
-
-private:
-    MemoryBudget& budget_;
-    std::size_t bytes_;
-};
-
 // Regular files only: a directory is no workbook, and a pipe or device could be read forever.
 std::uint64_t check_regular_file(const fs::path& path) {
     std::error_code error;

@@ -129,17 +129,14 @@ std::size_t Table::memory_bytes() const noexcept {
 // cell, empty ones included, is kept with its place, and finish() merges the
 // sorted log over the ordered part, the later cell winning.
 
-TableBuilder::TableBuilder(MemoryBudget& budget) : budget_(&budget) {}
+TableBuilder::TableBuilder(MemoryBudget& budget) : charge_(budget) {}
 
 void TableBuilder::charge(std::size_t bytes) {
-    budget_->charge(bytes);
-    charged_ += bytes;
+    charge_.add(bytes);
 }
 
 void TableBuilder::release(std::size_t bytes) noexcept {
-    bytes = std::min(bytes, charged_);
-    budget_->release(bytes);
-    charged_ -= bytes;
+    charge_.give_back(bytes);
 }
 
 // Growth is charged before it is allocated, so the budget stops a table before the machine does.
@@ -260,13 +257,11 @@ Table TableBuilder::finish() && {
         table.row_count_ = table.rows_.back().row + 1;
         table.column_count_ = max_column_ + 1;
     }
-    // What the table holds stays charged: it lives on after the builder.
-    charged_ = 0;
     return table;
 }
 
 void TableBuilder::clear() noexcept {
-    release(charged_);
+    charge_.clear();
     blocks_ = std::vector<std::string>();
     rows_ = std::vector<Table::RowEntry>();
     log_ = std::string();
@@ -325,8 +320,7 @@ bool TableBuilder::append(TableBuilder&& later) {
     // What `later` was charged for its texts now belongs to this builder; its emptied lists go.
     const std::size_t later_lists =
         later.blocks_.capacity() * sizeof(std::string) + later.rows_.capacity() * sizeof(Table::RowEntry);
-    charged_ += later.charged_;
-    later.charged_ = 0;
+    charge_.absorb(std::move(later.charge_));
     later.clear();
     release(later_lists);
     return true;

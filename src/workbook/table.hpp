@@ -70,7 +70,8 @@ private:
 // Readers fill a table through a builder, cell by cell, in any order.
 class TableBuilder {
 public:
-    // What the table holds is charged to `budget`, which must outlive the builder.
+    // What the builder holds is charged to `budget`, which must outlive it, until
+    // the builder goes (the table that finish() made outlives the reading).
     explicit TableBuilder(MemoryBudget& budget);
 
     // Row and column are 0-based and must be below max_rows and max_columns.
@@ -113,14 +114,13 @@ private:
     void grow_to(std::vector<T>& items, std::size_t count);
     void merge_log();
 
-    MemoryBudget* budget_;
+    BudgetCharge charge_;  // what the builder holds, given back when it goes
     // Implementation state: see table.cpp.
     std::vector<std::string> blocks_;
     std::vector<Table::RowEntry> rows_;
     std::uint64_t last_position_ = 0;
     bool has_cells_ = false;
     bool ordered_ = true;
-    std::size_t charged_ = 0;
     std::uint32_t max_column_ = 0;
     // The rows of every cell given, empty ones included, for append().
     std::uint32_t first_row_given_ = max_rows;

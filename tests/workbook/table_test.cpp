@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -153,17 +155,22 @@ TEST(core_Table, PlaceOutsideTheSheetIsDamage) {
     EXPECT_THROW(builder.add_cell(0, workbook::max_columns, "x"), workbook::Error);
 }
 
+// Charged while it is built; the builder gives the charge back when it goes,
+// since the table outlives the reading and its budget.
 TEST(core_Table, MemoryGrowsWithTheStoredTextAndIsCharged) {
     MemoryBudget budget(std::size_t{1} << 30U);
     const std::string text(100, 'x');
-    std::vector<Cell> cells;
+    std::optional<TableBuilder> builder(std::in_place, budget);
     for (std::uint32_t row = 0; row < 1000; ++row) {
-        cells.push_back({row, 0, text});
+        builder->add_cell(row, 0, text);
     }
-    const Table table = build(cells, budget);
+    EXPECT_GE(budget.used(), 100'000U);
+    const Table table = std::move(*builder).finish();
     EXPECT_GE(table.memory_bytes(), 100'000U);
     EXPECT_LT(table.memory_bytes(), 400'000U);  // text, a few bytes per cell, growth slack
-    EXPECT_GE(budget.used(), 100'000U);
+    EXPECT_EQ(budget.used(), table.memory_bytes() - sizeof(Table));
+    builder.reset();
+    EXPECT_EQ(budget.used(), 0U);
 }
 
 TEST(core_Table, PassingTheBudgetIsTooLargeWhileBuilding) {
@@ -251,6 +258,15 @@ TEST(core_TableBuilder, SettleAndClearGiveBackWhatWasCharged) {
     EXPECT_GT(budget.used(), before);
     builder.clear();
     EXPECT_EQ(budget.used(), before);
+}
+
+// What the CSV writer copies without quotes.
+TEST(core_Table, PlainTextIsWhatNeedsNoQuotes) {
+    EXPECT_TRUE(workbook::is_plain_text("12.5 abc 中文"));
+    EXPECT_TRUE(workbook::is_plain_text(""));
+    for (const std::string_view text : {"a,b", "say \"hi\"", "line\nbreak", "cr\r"}) {
+        EXPECT_FALSE(workbook::is_plain_text(text)) << text;
+    }
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ TEST(xlsx_escapes, AreDecodedAndAppended) {
         {"_xD83D_x", "<\xEF\xBF\xBDx"},  // a lone high surrogate
         {"_xDE00_", "<\xEF\xBF\xBD"},    // a lone low surrogate
         {"_x12_ _x12345_ _xGGGG_ _x", "<_x12_ _x12345_ _xGGGG_ _x"},
+        // Only a lower-case x starts an escape: spreadsheet programs store the text "_X0000_" as it is.
+        {"_X000D_", "<_X000D_"},
+        {"_X0000_ _x000a_", "<_X0000_ \n"},
+        {"_x005F_x0000_", "<_x0000_"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(unescaped(text), expected) << text;

@@ -14,28 +14,6 @@
 
 namespace workbook::xls {
 
-// Bytes charged to a budget for as long as the owner lives.
-class BudgetCharge {
-public:
-    explicit BudgetCharge(MemoryBudget& budget) : budget_(&budget) {}
-    BudgetCharge(const BudgetCharge&) = delete;
-    BudgetCharge& operator=(const BudgetCharge&) = delete;
-    BudgetCharge(BudgetCharge&& other) noexcept : budget_(other.budget_), charged_(other.charged_) {
-        other.charged_ = 0;
-    }
-    BudgetCharge& operator=(BudgetCharge&&) = delete;
-    ~BudgetCharge() { budget_->release(charged_); }
-
-    void add(std::size_t bytes) {
-        budget_->charge(bytes);
-        charged_ += bytes;
-    }
-
-private:
-    MemoryBudget* budget_;
-    std::size_t charged_ = 0;
-};
-
 // The shared string table (SST): all texts in one arena.
 class SharedStrings {
 public:

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "workbook/xlsx/read_again.hpp"
+
 namespace workbook::xlsx {
 
 // How a large part is read in slices.
@@ -42,7 +44,7 @@ struct Slice {
 
 // Thrown by PartSlicer::next when a slice would have to grow past its limit
 // without a place to cut: the part is then better read in one piece.
-struct NoPlaceToCut {};
+struct NoPlaceToCut : LeftToParser {};
 
 class PartSlicer {
 public:

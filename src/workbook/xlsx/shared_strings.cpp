@@ -8,6 +8,7 @@
 #include "workbook/error.hpp"
 #include "workbook/xlsx/ooxml_names.hpp"
 #include "workbook/xlsx/part_reader.hpp"
+#include "workbook/xlsx/read_again.hpp"
 #include "workbook/xlsx/read_ahead.hpp"
 #include "workbook/xlsx/sheet_scanner.hpp"
 #include "workbook/xlsx/slice_readers.hpp"
@@ -20,7 +21,9 @@ namespace workbook::xlsx {
 // fast scanner and the XML parser both hand the items over through this.
 class SharedStringsHandler final : public XmlHandler, public StringItems {
 public:
-    SharedStringsHandler(SharedStrings& strings, MemoryBudget& budget) : strings_(strings), budget_(budget) {}
+    SharedStringsHandler(SharedStrings& strings, MemoryBudget& budget) : strings_(strings), budget_(budget) {
+        strings_.charge_ = BudgetCharge(budget_);
+    }
     SharedStringsHandler(const SharedStringsHandler&) = delete;
     SharedStringsHandler& operator=(const SharedStringsHandler&) = delete;
     SharedStringsHandler(SharedStringsHandler&&) = delete;
@@ -95,7 +98,7 @@ public:
     }
 
     // Takes over the strings of the next slice, and what they were charged.
-    void append(SharedStrings&& later, std::size_t later_charged) {
+    void append(SharedStrings&& later) {
         SharedStrings& strings = strings_;
         const std::uint64_t first_block = strings.blocks_.size();
         grow_to(strings.blocks_, strings.blocks_.size() + later.blocks_.size());
@@ -108,12 +111,10 @@ public:
             strings.ends_.push_back(end + (first_block << 32U));
         }
         strings.plain_.insert(strings.plain_.end(), later.plain_.begin(), later.plain_.end());
+        strings.charge_.absorb(std::move(later.charge_));
         later = SharedStrings();
-        charged_ += later_charged;
         true_up();
     }
-
-    std::size_t charged() const noexcept { return charged_; }
 
     // Room for `count` items, growing by half at least, so that joining many pieces stays linear.
     template <typename T>
@@ -125,10 +126,9 @@ public:
 
     // Drops what an abandoned reading collected, and its charge.
     void reset() noexcept {
-        budget_.release(charged_);
-        charged_ = 0;
         block_bytes_ = 0;
         strings_ = SharedStrings();
+        strings_.charge_ = BudgetCharge(budget_);
         raw_ = std::string();
         decoded_ = std::string();
     }
@@ -144,8 +144,7 @@ private:
             throw Error(ErrorKind::too_large, "共享字符串过长");
         }
         const std::size_t size = std::max(needed, std::clamp(block_bytes_, first_block_size, max_block_size));
-        budget_.charge(size);  // before it is allocated; charge_growth counts it from now on
-        charged_ += size;
+        strings_.charge_.add(size);  // before it is allocated; charge_growth counts it from now on
         std::string block;
         block.reserve(size);
         block_bytes_ += block.capacity();
@@ -160,27 +159,18 @@ private:
 
     void charge_growth() {
         const std::size_t now = held();
-        if (now > charged_) {
-            budget_.charge(now - charged_);
-            charged_ = now;
+        if (now > strings_.charge_.bytes()) {
+            strings_.charge_.add(now - strings_.charge_.bytes());
         }
     }
 
     // The charge made exactly what is held, either way.
-    void true_up() {
-        const std::size_t now = held();
-        if (now < charged_) {
-            budget_.release(charged_ - now);
-            charged_ = now;
-        }
-        charge_growth();
-    }
+    void true_up() { strings_.charge_.set(held()); }
 
     SharedStrings& strings_;
     MemoryBudget& budget_;
     std::string raw_;      // the current item's text before its escapes are decoded
     std::string decoded_;  // and after
-    std::size_t charged_ = 0;
     std::size_t block_bytes_ = 0;
     int depth_ = 0;
     int text_depth_ = 0;  // of the <t> whose text counts, 0 outside
@@ -193,15 +183,12 @@ namespace {
 // Each slice's items go into strings of their own, joined to the first slice's in order.
 class StringsReading {
 public:
-    struct Piece {
-        SharedStrings strings;
-        std::size_t charged = 0;
-    };
+    using Piece = SharedStrings;
 
     StringsReading(SharedStringsHandler& handler, MemoryBudget& budget) : handler_(handler), budget_(budget) {}
 
     bool read_first(std::span<const char> bytes, SlicePlace place, RootNamespaces& root) {
-        if (!scan_shared_strings_slice(bytes, place, root, handler_, budget_)) {
+        if (!scan_shared_strings_slice(bytes, place, root, handler_)) {
             return false;
         }
         handler_.settle();
@@ -210,27 +197,21 @@ public:
 
     std::optional<Piece> read_piece(std::span<const char> bytes, SlicePlace place, const RootNamespaces& root) {
         Piece piece;
-        SharedStringsHandler handler(piece.strings, budget_);
+        SharedStringsHandler handler(piece, budget_);
         RootNamespaces names = root;
-        if (!scan_shared_strings_slice(bytes, place, names, handler, budget_)) {
-            handler.reset();
+        if (!scan_shared_strings_slice(bytes, place, names, handler)) {
             return std::nullopt;
         }
         handler.settle();
-        piece.charged = handler.charged();
         return piece;
     }
 
     bool join(Piece&& piece) {
-        // Its charge moves first, so that a piece whose joining failed is not given back twice.
-        handler_.append(std::move(piece.strings), std::exchange(piece.charged, 0));
+        handler_.append(std::move(piece));
         return true;
     }
 
-    void discard(Piece& piece) noexcept {
-        budget_.release(piece.charged);
-        piece = Piece();
-    }
+    static void discard(Piece& piece) noexcept { piece = Piece(); }
 
     void abandon() noexcept { handler_.reset(); }
 
@@ -244,17 +225,12 @@ constexpr std::size_t read_ahead_buffer = std::size_t{256} << 10U;
 constexpr std::size_t read_ahead_buffers = 4;
 
 bool scan(const ZipArchive& archive, std::uint64_t entry, SharedStringsHandler& handler, MemoryBudget& budget) {
-    try {
+    return or_read_again([&] {
         ZipEntryReader reader = archive.open_entry(entry);
         ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); }, read_ahead_buffer,
                         read_ahead_buffers);
         return scan_shared_strings(ahead, handler, budget);
-    } catch (const Error& error) {
-        if (error.kind() == ErrorKind::too_large) {
-            throw;
-        }
-        return false;  // a broken entry: the XML parser's reading says so, with the part's name
-    }
+    });
 }
 
 }  // namespace

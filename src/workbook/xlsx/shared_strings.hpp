@@ -52,6 +52,7 @@ private:
     std::vector<std::string> blocks_;
     std::vector<std::uint64_t> ends_;  // per string: its block << 32 | where it ends in it
     std::vector<bool> plain_;
+    BudgetCharge charge_;  // for what they hold, while they are read and for as long as they live
 };
 
 }  // namespace workbook::xlsx

@@ -116,7 +116,10 @@ void SheetCells::begin_row(const std::string_view* number) {
     next_column_ = 0;
 }
 
-void SheetCells::begin_cell(std::string_view reference, std::string_view type, std::string_view style) {
+void SheetCells::begin_cell(const CellAttributes& attributes) {
+    const std::string_view reference = attributes.values[CellAttributes::reference];
+    const std::string_view type = attributes.values[CellAttributes::type];
+    const std::string_view style = attributes.values[CellAttributes::style];
     type_ = CellType::number;
     style_ = 0;
     has_inline_ = false;
@@ -239,9 +242,8 @@ void SheetCells::end_cell(std::string_view raw_value) {
 // The cell buffers are reused, so only a cell larger than any before grows them.
 void SheetCells::charge_buffers() {
     const std::size_t held = value_.capacity() + inline_.capacity() + cell_text_.capacity();
-    if (held > charged_) {
-        budget_.charge(held - charged_);
-        charged_ = held;
+    if (held > charge_.bytes()) {
+        charge_.add(held - charge_.bytes());
     }
 }
 

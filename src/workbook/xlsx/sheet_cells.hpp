@@ -2,6 +2,7 @@
 // and cell positions, cell types, and each cell rendered once into the table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,15 +20,35 @@ struct WorksheetContext {
     bool date1904 = false;
 };
 
+// The attributes of a cell's start tag that give the cell its meaning, as
+// every parser that reads one hands them over: each attribute in no namespace
+// goes where which() says, the others are passed over. Empty when absent.
+struct CellAttributes {
+    enum Which : std::uint8_t { reference, type, style, none };
+
+    static Which which(std::string_view name) noexcept {
+        if (name.size() == 1) {
+            switch (name[0]) {
+            case 'r': return reference;
+            case 't': return type;
+            case 's': return style;
+            default: break;
+            }
+        }
+        return none;
+    }
+
+    std::array<std::string_view, 3> values{};  // by Which
+};
+
 class SheetCells {
 public:
     SheetCells(const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget)
-        : context_(context), table_(table), budget_(budget) {}
+        : context_(context), table_(table), charge_(budget) {}
 
     // The row's "r" attribute, or nullptr when it has none.
     void begin_row(const std::string_view* number);
-    // The cell's "r", "t" and "s" attributes in no namespace; empty when absent.
-    void begin_cell(std::string_view reference, std::string_view type, std::string_view style);
+    void begin_cell(const CellAttributes& attributes);
     // The text of <v>, and the joined <t> texts of <is>, as the parser finds them.
     void append_value(std::string_view text) {
         value_.append(text);
@@ -52,7 +73,6 @@ private:
 
     WorksheetContext context_;
     TableBuilder& table_;
-    MemoryBudget& budget_;
 
     std::uint32_t row_ = 0;
     bool has_row_ = false;
@@ -67,7 +87,7 @@ private:
     std::string value_;      // the text of <v>
     std::string inline_;     // the joined <t> texts of <is>
     std::string cell_text_;  // the rendered cell
-    std::size_t charged_ = 0;
+    BudgetCharge charge_;    // for the three buffers
 };
 
 }  // namespace workbook::xlsx

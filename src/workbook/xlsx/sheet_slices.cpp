@@ -28,7 +28,7 @@ public:
 
     bool read_first(std::span<const char> bytes, SlicePlace place, RootNamespaces& root) {
         SheetCells cells(context_, table_, budget_);
-        if (!scan_worksheet_slice(bytes, place, root, cells, budget_)) {
+        if (!scan_worksheet_slice(bytes, place, root, cells)) {
             return false;
         }
         table_.settle();
@@ -41,7 +41,7 @@ public:
         {
             SheetCells cells(context_, piece, budget_);
             RootNamespaces names = root;
-            read = scan_worksheet_slice(bytes, place, names, cells, budget_);
+            read = scan_worksheet_slice(bytes, place, names, cells);
         }
         if (!read) {
             piece.clear();

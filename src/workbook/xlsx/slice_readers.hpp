@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "workbook/error.hpp"
 #include "workbook/xlsx/part_slices.hpp"
+#include "workbook/xlsx/read_again.hpp"
 #include "workbook/xlsx/sheet_scanner.hpp"
 #include "workbook/xlsx/zip_archive.hpp"
 
@@ -70,13 +70,6 @@ public:
                 }
                 pieces_.emplace(index, std::move(*piece));
                 join_ready();
-            } catch (const NoPlaceToCut&) {
-                fail(nullptr);
-                return;
-            } catch (const Error& error) {
-                // A broken entry is reported by the reading in one piece; only the budget's verdict stands.
-                fail(error.kind() == ErrorKind::too_large ? std::current_exception() : nullptr);
-                return;
             } catch (...) {
                 fail(std::current_exception());
                 return;
@@ -100,9 +93,10 @@ private:
     }
 
     void fail(std::exception_ptr error) {
+        const bool stands = !read_again_in_one_piece(error);
         const std::lock_guard lock(mutex_);
         failed_ = true;
-        if (error && !error_) {
+        if (stands && !error_) {
             error_ = std::move(error);
         }
     }
@@ -173,28 +167,26 @@ std::size_t slice_readers(std::size_t threads);
 template <typename Reading>
 bool read_part_in_slices(const ZipArchive& archive, std::uint64_t entry, std::string tag, Reading& reading,
                          const SliceOptions& options) {
+    bool read = false;
     try {
-        const std::size_t readers = slice_readers(options.threads);
-        if (readers >= 2 && archive.declared_size(entry) >= options.min_part_size) {
+        read = or_read_again([&] {
+            const std::size_t readers = slice_readers(options.threads);
+            if (readers < 2 || archive.declared_size(entry) < options.min_part_size) {
+                return false;
+            }
             ZipEntryReader reader = archive.open_entry(entry);
             PartSlicer slicer([&reader](std::span<char> buffer) { return reader.read(buffer); }, std::move(tag),
                               options.slice_size, options.max_slice, readers + 2);
-            if (read_in_slices(slicer, reading, readers)) {
-                return true;
-            }
-        }
-    } catch (const NoPlaceToCut&) {
-    } catch (const Error& error) {
-        if (error.kind() == ErrorKind::too_large) {
-            reading.abandon();
-            throw;
-        }
+            return read_in_slices(slicer, reading, readers);
+        });
     } catch (...) {
         reading.abandon();
         throw;
     }
-    reading.abandon();
-    return false;
+    if (!read) {
+        reading.abandon();
+    }
+    return read;
 }
 
 }  // namespace workbook::xlsx

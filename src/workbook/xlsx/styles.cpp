@@ -21,8 +21,8 @@ int parse_format_id(std::string_view text) noexcept {
 
 class StylesHandler final : public XmlHandler {
 public:
-    StylesHandler(NumberFormats& formats, std::vector<int>& xf_format_ids, MemoryBudget& budget)
-        : formats_(formats), xf_format_ids_(xf_format_ids), budget_(budget) {}
+    StylesHandler(NumberFormats& formats, std::vector<int>& xf_format_ids, BudgetCharge& charge)
+        : formats_(formats), xf_format_ids_(xf_format_ids), charge_(charge) {}
 
     void start_element(const XmlName& name, const XmlAttributes& attributes) override {
         ++depth_;
@@ -37,10 +37,10 @@ public:
         } else if (depth_ == 3 && section_ == Section::number_formats && name.local == "numFmt") {
             const int id = parse_format_id(attributes.find("numFmtId").value_or(""));
             const std::string_view code = attributes.find("formatCode").value_or("");
-            budget_.charge(64);
+            charge_.add(64);
             formats_.define(id, code);
         } else if (depth_ == 3 && section_ == Section::cell_xfs && name.local == "xf") {
-            budget_.charge(sizeof(int) + sizeof(FormatClass));
+            charge_.add(sizeof(int) + sizeof(FormatClass));
             xf_format_ids_.push_back(parse_format_id(attributes.find("numFmtId").value_or("0")));
         }
     }
@@ -59,7 +59,7 @@ private:
 
     NumberFormats& formats_;
     std::vector<int>& xf_format_ids_;
-    MemoryBudget& budget_;
+    BudgetCharge& charge_;
     int depth_ = 0;
     Section section_ = Section::other;
 };
@@ -68,12 +68,13 @@ private:
 
 CellStyles CellStyles::read(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
                             MemoryBudget& budget) {
+    CellStyles styles;
+    styles.charge_ = BudgetCharge(budget);
     NumberFormats formats;
     std::vector<int> xf_format_ids;
-    StylesHandler handler(formats, xf_format_ids, budget);
+    StylesHandler handler(formats, xf_format_ids, styles.charge_);
     parse_part(archive, entry, part_name, handler);
 
-    CellStyles styles;
     styles.classes_.reserve(xf_format_ids.size());
     for (const int id : xf_format_ids) {
         styles.classes_.push_back(formats.class_of(id));

@@ -26,6 +26,7 @@ public:
 
 private:
     std::vector<FormatClass> classes_;
+    BudgetCharge charge_;  // for the classes, and the formats while they were read
 };
 
 }  // namespace workbook::xlsx

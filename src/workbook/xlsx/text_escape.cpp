@@ -8,9 +8,10 @@ namespace {
 
 constexpr std::size_t escape_length = 7;  // _xHHHH_
 
-// The code unit of an escape at the start of `text`, or -1.
+// The code unit of an escape at the start of `text`, or -1. Only a lower-case
+// x starts one: spreadsheet programs store the text "_X000D_" as it is.
 int escape_at(std::string_view text) noexcept {
-    if (text.size() < escape_length || text[0] != '_' || (text[1] != 'x' && text[1] != 'X') || text[6] != '_') {
+    if (text.size() < escape_length || text[0] != '_' || text[1] != 'x' || text[6] != '_') {
         return -1;
     }
     int unit = 0;

@@ -1,6 +1,7 @@
 // OOXML stores characters that XML cannot carry (a carriage return, control
-// characters) as "_xHHHH_": the UTF-16 code unit in four hex digits. "_x005F_"
-// escapes the underscore itself, so that a literal "_x0041_" survives.
+// characters) as "_xHHHH_": the UTF-16 code unit in four hex digits, after a
+// lower-case x only. "_x005F_" escapes the underscore itself, so that a literal
+// "_x0041_" survives.
 #pragma once
 
 #include <string>

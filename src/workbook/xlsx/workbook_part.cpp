@@ -9,7 +9,7 @@ namespace {
 
 class WorkbookHandler final : public XmlHandler {
 public:
-    WorkbookHandler(WorkbookInfo& info, MemoryBudget& budget) : info_(info), budget_(budget) {}
+    explicit WorkbookHandler(WorkbookInfo& info) : info_(info) {}
 
     void start_element(const XmlName& name, const XmlAttributes& attributes) override {
         ++depth_;
@@ -27,7 +27,7 @@ public:
             SheetEntry sheet;
             sheet.name = attributes.find("name").value_or("");
             sheet.relationship_id = attributes.find("id", is_relationship_attr_ns).value_or("");
-            budget_.charge(sizeof(SheetEntry) + sheet.name.size() + sheet.relationship_id.size());
+            info_.charge.add(sizeof(SheetEntry) + sheet.name.size() + sheet.relationship_id.size());
             info_.sheets.push_back(std::move(sheet));
         }
     }
@@ -43,7 +43,6 @@ public:
 
 private:
     WorkbookInfo& info_;
-    MemoryBudget& budget_;
     int depth_ = 0;
     bool in_sheets_ = false;
 };
@@ -53,7 +52,8 @@ private:
 WorkbookInfo read_workbook_part(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
                                 MemoryBudget& budget) {
     WorkbookInfo info;
-    WorkbookHandler handler(info, budget);
+    info.charge = BudgetCharge(budget);
+    WorkbookHandler handler(info);
     parse_part(archive, entry, part_name, handler);
     return info;
 }

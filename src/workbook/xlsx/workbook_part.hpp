@@ -19,6 +19,7 @@ struct WorkbookInfo {
     bool spreadsheet = false;  // the root is a SpreadsheetML workbook
     bool date1904 = false;
     std::vector<SheetEntry> sheets;  // in tab order, hidden ones included
+    BudgetCharge charge;             // for the sheets
 };
 
 WorkbookInfo read_workbook_part(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
