@@ -236,7 +236,7 @@ TEST_F(read_entry, MemoryBudgetStopsALargeSheet) {
                 "</t></is></c></row>";
     }
     const fs::path path = write("big.xlsx", XlsxBuilder().sheet_data(rows).bytes());
-    const workbook::Error error = read_error(path, workbook::ReadOptions{64 * 1024});
+    const workbook::Error error = read_error(path, workbook::ReadOptions{.memory_budget = 64 * 1024, .sheet = {}});
     EXPECT_EQ(error.kind(), ErrorKind::too_large);
     EXPECT_EQ(error.path(), utf8(path));
     EXPECT_EQ(test_support::table_grid(workbook::read_first_sheet(path)).size(), 2000U);

@@ -11,8 +11,6 @@
 #include <string>
 
 #include "workbook/memory_budget.hpp"
-#include "workbook/xlsx/content_types.hpp"
-#include "workbook/xlsx/relationships.hpp"
 #include "workbook/xlsx/shared_strings.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
 #include "xlsx/scanner_cases.hpp"
@@ -33,33 +31,20 @@ std::ostream& operator<<(std::ostream& out, const BudgetCase& c) {
 
 class XlsxMemoryBudget : public testing::TestWithParam<BudgetCase> {};
 
-// What reading the package's relationships and content types alone leaves
-// charged: their readers keep it for the whole reading.
-std::size_t package_parts_charge(const std::string& zip) {
-    const auto archive = workbook::xlsx::ZipArchive::open_memory(std::as_bytes(std::span(zip)));
-    workbook::MemoryBudget budget(64U << 20U);
-    workbook::xlsx::Relationships::read(archive, *archive.find("_rels/.rels"), "_rels/.rels", "", budget);
-    workbook::xlsx::Relationships::read(archive, *archive.find("xl/_rels/workbook.xml.rels"),
-                                        "xl/_rels/workbook.xml.rels", "xl/workbook.xml", budget);
-    workbook::xlsx::ContentTypes::read(archive, *archive.find("[Content_Types].xml"), budget);
-    return budget.used();
-}
-
 TEST_P(XlsxMemoryBudget, IsGivenBackAfterTheWholeReading) {
     const BudgetCase& c = GetParam();
     const std::string zip =
         XlsxBuilder().shared_strings(shared_items).cell_formats({0, 14, 22}).sheet_data(c.rows_xml).bytes();
-    const std::size_t kept = package_parts_charge(zip);
     workbook::MemoryBudget budget(64U << 20U);
     std::optional<ErrorKind> error;
     try {
         const workbook::Table table = workbook::xlsx::read_first_sheet(std::as_bytes(std::span(zip)), budget);
-        EXPECT_LE(budget.used(), kept) << "with the table read";
+        EXPECT_EQ(budget.used(), 0U) << "with the table read";
     } catch (const workbook::Error& e) {
         error = e.kind();
     }
     EXPECT_EQ(error.has_value(), c.fails) << (error ? workbook::kind_name(*error) : "read");
-    EXPECT_LE(budget.used(), kept);
+    EXPECT_EQ(budget.used(), 0U);
 }
 
 TEST_P(XlsxMemoryBudget, IsAllGivenBackAfterReadingTheWorksheetAnyWay) {

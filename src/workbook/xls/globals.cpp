@@ -108,7 +108,8 @@ void read_globals(RecordReader& records, TextDecoder& decoder, Globals& globals)
                 require(record, 4);
                 globals.sheets.push_back(
                     {load_u32(record.data.data()),
-                     record.data.size() >= 6 ? std::to_integer<std::uint8_t>(record.data[5]) : std::uint8_t{0}});
+                     record.data.size() >= 6 ? std::to_integer<std::uint8_t>(record.data[5]) : std::uint8_t{0},
+                     {}});
                 if (record.data.size() > 6) {
                     read_sheet_name(record, records, decoder, globals.sheets.back().name);
                 }

@@ -15,8 +15,8 @@ std::string_view without_slash(std::string_view name) {
 class ContentTypesHandler final : public XmlHandler {
 public:
     ContentTypesHandler(std::vector<std::pair<std::string, std::string>>& overrides,
-                        std::vector<std::pair<std::string, std::string>>& defaults, MemoryBudget& budget)
-        : overrides_(overrides), defaults_(defaults), budget_(budget) {}
+                        std::vector<std::pair<std::string, std::string>>& defaults, BudgetCharge& charge)
+        : overrides_(overrides), defaults_(defaults), charge_(charge) {}
 
     void start_element(const XmlName& name, const XmlAttributes& attributes) override {
         if (name.ns != content_types_ns) {
@@ -34,7 +34,7 @@ public:
         } else {
             return;
         }
-        budget_.charge(sizeof(list->front()) + key.size() + type.size());
+        charge_.add(sizeof(list->front()) + key.size() + type.size());
         list->emplace_back(key, type);
     }
     void end_element() override {}
@@ -43,14 +43,15 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>>& overrides_;
     std::vector<std::pair<std::string, std::string>>& defaults_;
-    MemoryBudget& budget_;
+    BudgetCharge& charge_;
 };
 
 }  // namespace
 
 ContentTypes ContentTypes::read(const ZipArchive& archive, std::uint64_t entry, MemoryBudget& budget) {
     ContentTypes types;
-    ContentTypesHandler handler(types.overrides_, types.defaults_, budget);
+    types.charge_ = BudgetCharge(budget);
+    ContentTypesHandler handler(types.overrides_, types.defaults_, types.charge_);
     parse_part(archive, entry, "[Content_Types].xml", handler);
     return types;
 }

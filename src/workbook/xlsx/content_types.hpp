@@ -22,6 +22,7 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> overrides_;  // part name, type
     std::vector<std::pair<std::string, std::string>> defaults_;   // extension, type
+    BudgetCharge charge_;                                         // what the two lists hold
 };
 
 }  // namespace workbook::xlsx

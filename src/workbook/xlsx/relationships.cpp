@@ -13,8 +13,8 @@ namespace {
 
 class RelationshipsHandler final : public XmlHandler {
 public:
-    RelationshipsHandler(std::vector<Relationship>& items, std::string_view source_part, MemoryBudget& budget)
-        : items_(items), source_part_(source_part), budget_(budget) {}
+    RelationshipsHandler(std::vector<Relationship>& items, std::string_view source_part, BudgetCharge& charge)
+        : items_(items), source_part_(source_part), charge_(charge) {}
 
     void start_element(const XmlName& name, const XmlAttributes& attributes) override {
         if (name.local != "Relationship" || name.ns != package_relationships_ns) {
@@ -26,7 +26,7 @@ public:
         item.external = attributes.find("TargetMode").value_or("") == "External";
         const std::string_view target = attributes.find("Target").value_or("");
         item.target = item.external ? std::string(target) : resolve_target(source_part_, target);
-        budget_.charge(sizeof(Relationship) + item.id.size() + item.type.size() + item.target.size());
+        charge_.add(sizeof(Relationship) + item.id.size() + item.type.size() + item.target.size());
         items_.push_back(std::move(item));
     }
     void end_element() override {}
@@ -35,7 +35,7 @@ public:
 private:
     std::vector<Relationship>& items_;
     std::string_view source_part_;
-    MemoryBudget& budget_;
+    BudgetCharge& charge_;
 };
 
 }  // namespace
@@ -47,10 +47,11 @@ bool Relationship::has_type(std::string_view name) const noexcept {
 Relationships Relationships::read(const ZipArchive& archive, std::uint64_t entry, std::string_view rels_part,
                                   std::string_view source_part, MemoryBudget& budget) {
     Relationships relationships;
-    RelationshipsHandler handler(relationships.items_, source_part, budget);
+    relationships.charge_ = BudgetCharge(budget);
+    RelationshipsHandler handler(relationships.items_, source_part, relationships.charge_);
     parse_part(archive, entry, rels_part, handler);
     auto& by_id = relationships.by_id_;
-    budget.charge(relationships.items_.size() * sizeof(std::size_t));
+    relationships.charge_.add(relationships.items_.size() * sizeof(std::size_t));
     by_id.resize(relationships.items_.size());
     std::iota(by_id.begin(), by_id.end(), std::size_t{0});
     std::stable_sort(by_id.begin(), by_id.end(), [&items = relationships.items_](std::size_t a, std::size_t b) {

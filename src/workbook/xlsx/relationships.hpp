@@ -37,6 +37,7 @@ private:
     // Indexes into items_ sorted by id, the earlier item first among equal ids: a workbook
     // may list many sheets, and looking each up in a long list would take quadratic time.
     std::vector<std::size_t> by_id_;
+    BudgetCharge charge_;  // what items_ and by_id_ hold
 };
 
 }  // namespace workbook::xlsx
