@@ -3,23 +3,37 @@
 // same output name beside the workbook, same log lines on standard error and
 // the same table rendering on standard output.
 //
-// Arguments are taken as UTF-8, as they arrive on Linux. On Windows the program
-// is built with a manifest (utf8.manifest) whose activeCodePage is UTF-8, so that argv is
-// UTF-8 there as well instead of text in the ANSI code page.
+// Arguments are taken as UTF-8, as they arrive on Linux; on Windows they are read from
+// the UTF-16 command line, never through the ANSI code page.
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "conversion/job.hpp"
 #include "logging/program_logging.hpp"
+#include "platform/arguments.hpp"
+#include "platform/console.hpp"
 
 namespace {
 
 constexpr int exit_converted = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
+constexpr int exit_interrupted = 130;
+
+// Control+C lets the job that runs finish and starts no other. A signal handler may touch
+// nothing but a lock-free atomic.
+std::atomic<bool> interrupted{false};
+
+void on_interrupt(int signal) {
+    // Windows puts the default back before calling the handler.
+    std::signal(signal, on_interrupt);
+    interrupted.store(true);
+}
 
 constexpr std::string_view usage_line = "用法 / usage: convert_csv_cli [--help] [--] FILE...\n";
 
@@ -47,10 +61,12 @@ constexpr std::string_view help_text =
 }  // namespace
 
 int main(int argc, char** argv) {
+    const platform::Utf8Console console;
+    const std::vector<std::string> arguments = platform::utf8_arguments(argc, argv);
     std::vector<std::string_view> files;
     bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
         if (!options_ended && argument == "--") {
             options_ended = true;
         } else if (!options_ended && (argument == "--help" || argument == "-h")) {
@@ -77,12 +93,20 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     logging::Logger& logger = logging::configure_program_logging();
 
+    std::signal(SIGINT, on_interrupt);
     bool all_converted = true;
     for (const auto file : files) {
+        if (interrupted.load()) {
+            break;
+        }
         if (conversion::run_job(file, logger, std::cout, std::cerr) != conversion::JobResult::converted) {
             all_converted = false;
         }
     }
     std::cout.flush();
+    if (interrupted.load()) {
+        std::cerr << "convert_csv_cli: 已中断 / interrupted\n";
+        return exit_interrupted;
+    }
     return all_converted ? exit_converted : exit_failed;
 }

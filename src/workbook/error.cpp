@@ -14,6 +14,7 @@ std::string_view kind_name(ErrorKind kind) {
     case ErrorKind::unsupported: return "unsupported format";
     case ErrorKind::too_large: return "too large";
     case ErrorKind::write_failed: return "write failed";
+    case ErrorKind::in_use: return "in use";
     }
     return "unknown";
 }
@@ -50,6 +51,7 @@ void Error::compose() {
     case ErrorKind::unsupported: lead = file + "的格式不受支持"; break;
     case ErrorKind::too_large: lead = file + "太大，无法转档"; break;
     case ErrorKind::write_failed: lead = "无法写入" + file; break;
+    case ErrorKind::in_use: lead = file + "正被其他程序使用"; break;
     }
     while (!lead.empty() && lead.back() == ' ') {
         lead.pop_back();

@@ -17,6 +17,7 @@ enum class ErrorKind {
     unsupported,    // a workbook format that is not read (.xlsb, .ods, BIFF2-4)
     too_large,      // the table would pass the memory budget
     write_failed,   // the CSV could not be written
+    in_use,         // the CSV is open in another program that shares it with nobody
 };
 
 // A stable English name of the kind, for standard error.
