@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests the Windows build under Wine, in a throwaway Wine prefix:
 #   scripts/test-windows.sh          the Qt-free test programs and the CLI end-to-end cases
-#   scripts/test-windows.sh --gui    also the window program's smoke test (needs Qt built)
+#   scripts/test-windows.sh --gui    also the window program's smoke test, the release (zip,
+#                                    import check, installer) and a silent install (needs Qt)
 # Builds what is missing first (third-party libraries from the cache). Each test program is
 # started once: every Wine start costs about a second.
 set -euo pipefail
@@ -57,6 +58,11 @@ if $with_gui; then
   status=0
   run_gui_smoke "$results" || status=$?
   record gui_smoke "$status"
+  make_release
+  source scripts/windows/installer_check.sh
+  status=0
+  run_installer_check || status=$?
+  record installer "$status"
 fi
 
 stop_wine
