@@ -49,6 +49,9 @@ for program in "$build_dir"/tests/*.exe; do
   record "$name" "$status"
 done
 
+# Once every test program's Wine processes are gone: one run of the command-line program
+# right after them once ended at once with status 1 and no output.
+wineserver -w
 source scripts/windows/cli_cases.sh
 run_cli_cases
 
