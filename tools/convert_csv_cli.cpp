@@ -5,16 +5,20 @@
 // (see --help) add folders, parallel jobs, sheet choice, output places and
 // encodings, a JSON report and a summary.
 //
-// Arguments are taken as UTF-8, as they arrive on Linux. On Windows the program
-// is built with a manifest (utf8.manifest) whose activeCodePage is UTF-8, so that argv is
-// UTF-8 there as well instead of text in the ANSI code page.
+// Arguments are taken as UTF-8, as they arrive on Linux; on Windows they are read from
+// the UTF-16 command line, never through the ANSI code page.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli_main.hpp"
+#include "platform/arguments.hpp"
+#include "platform/console.hpp"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const platform::Utf8Console console;
+    const std::vector<std::string> utf8 = platform::utf8_arguments(argc, argv);
+    const std::vector<std::string_view> arguments(utf8.begin() + 1, utf8.end());
     return cli::run_command_line(arguments);
 }

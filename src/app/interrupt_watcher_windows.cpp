@@ -1,44 +1,68 @@
-// SIGINT on Windows: the C runtime runs the handler on a thread of its own for
-// a console's Control+C, or on the raising thread for raise(); either way it
-// only posts the news to the watcher's thread.
+// The interrupt on Windows: Control+C, Control+Break and closing the console window reach
+// a console control handler, which Windows runs on a thread of its own; it only posts the
+// news to the watcher's thread.
+#include <windows.h>
+
 #include <QMetaObject>
-#include <QPointer>
-#include <atomic>
-#include <csignal>
+#include <mutex>
 
 #include "app/interrupt_watcher.hpp"
 
 namespace app {
 namespace {
 
-std::atomic<InterruptWatcher*> current_watcher{nullptr};
+// What the handler may reach; the lock keeps a watcher from going while the handler posts to it.
+struct Current {
+    std::mutex mutex;
+    InterruptWatcher* watcher = nullptr;
+};
 
-void on_interrupt(int signal) {
-    // The runtime resets the handler before calling it.
-    std::signal(signal, on_interrupt);
-    if (InterruptWatcher* watcher = current_watcher.load()) {
+Current& current() {
+    static Current instance;
+    return instance;
+}
+
+BOOL WINAPI on_control(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
+    }
+    {
+        const std::scoped_lock lock(current().mutex);
+        InterruptWatcher* watcher = current().watcher;
+        if (watcher == nullptr) {
+            return FALSE;
+        }
         QMetaObject::invokeMethod(
             watcher, [watcher] { Q_EMIT watcher->interrupted(); }, Qt::QueuedConnection);
     }
+    if (event == CTRL_CLOSE_EVENT) {
+        // Windows ends the process as soon as this returns: hold on, so that a running job
+        // can finish and the program end itself (Windows allows a few seconds).
+        Sleep(INFINITE);
+    }
+    return TRUE;
 }
 
 }  // namespace
 
 struct InterruptWatcher::Platform {
-    void (*previous)(int) = SIG_DFL;
+    bool installed = false;
 };
 
 InterruptWatcher::InterruptWatcher(QObject* parent) : QObject(parent), platform_(std::make_unique<Platform>()) {
-    current_watcher.store(this);
-    platform_->previous = std::signal(SIGINT, on_interrupt);
-    if (platform_->previous == SIG_ERR) {
-        platform_->previous = SIG_DFL;
+    {
+        const std::scoped_lock lock(current().mutex);
+        current().watcher = this;
     }
+    platform_->installed = SetConsoleCtrlHandler(on_control, TRUE) != 0;
 }
 
 InterruptWatcher::~InterruptWatcher() {
-    std::signal(SIGINT, platform_->previous);
-    current_watcher.store(nullptr);
+    if (platform_->installed) {
+        SetConsoleCtrlHandler(on_control, FALSE);
+    }
+    const std::scoped_lock lock(current().mutex);
+    current().watcher = nullptr;
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/main_page.hpp"
+#include "app/platform_look.hpp"
 #include "logging/program_logging.hpp"
 
 namespace app {
@@ -13,6 +14,7 @@ int run(int& argc, char** argv, const RunHooks& hooks) {
     logging::configure_program_logging();
 
     const QApplication application(argc, argv);
+    use_platform_look();
     auto root = std::make_unique<QWidget>();
     MainPage main_page(*root, hooks.run_job);
     root->show();

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/replace_file.hpp"
 #include "workbook/error.hpp"
 
 namespace csv {
@@ -104,9 +105,11 @@ void ReplacingFile::commit() {
     if (out_.fail()) {
         fail(std::error_code(errno, std::generic_category()), "写入数据时出错，磁盘空间可能不足");
     }
-    // Replaces an existing target on Windows too (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
-    std::error_code error;
-    fs::rename(temporary_, target_, error);
+    const auto [error, in_use] = platform::replace_file(temporary_, target_);
+    if (in_use) {
+        throw write_error(workbook::ErrorKind::in_use, "请先关闭打开它的程序，再重新转档", target_,
+                          error.message() + " (" + utf8_text(temporary_) + ")");
+    }
     if (error) {
         fail(error, is_permission_error(error) ? "无法替换原有文件，它可能是只读文件或正被其他程序打开"
                                                : "无法替换原有文件，它可能正被其他程序打开");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/wide_text.hpp"
 
 namespace platform {
 
@@ -19,21 +20,50 @@ std::size_t physical_memory_bytes() {
     return static_cast<std::size_t>(status.ullTotalPhys);
 }
 
+namespace {
+
+constexpr int utf16le = 1200;
+
+// The code pages that .xls declares by a number Windows converts under another one.
+UINT windows_codepage(int codepage) {
+    switch (codepage) {
+    case 367: return 20127;  // US-ASCII
+    default: return static_cast<UINT>(codepage);
+    }
+}
+
+// MultiByteToWideChar refuses 1200: its text is already UTF-16. A cut-off last byte is U+FFFD.
+std::wstring from_utf16le(std::string_view bytes) {
+    std::wstring wide;
+    wide.reserve(bytes.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8U));
+    }
+    if (bytes.size() % 2 != 0) {
+        wide += L'\xFFFD';
+    }
+    return wide;
+}
+
+}  // namespace
+
 std::optional<std::string> decode_codepage(int codepage, std::string_view bytes) {
     if (bytes.empty()) {
         return std::string();
     }
+    if (codepage == utf16le) {
+        return utf8_from_wide(from_utf16le(bytes));
+    }
+    const UINT windows = windows_codepage(codepage);
     const int size = static_cast<int>(bytes.size());
-    const int wide_len = MultiByteToWideChar(static_cast<UINT>(codepage), 0, bytes.data(), size, nullptr, 0);
+    const int wide_len = MultiByteToWideChar(windows, 0, bytes.data(), size, nullptr, 0);
     if (wide_len <= 0) {
         return std::nullopt;
     }
     std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
-    MultiByteToWideChar(static_cast<UINT>(codepage), 0, bytes.data(), size, wide.data(), wide_len);
-    const int out_len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(out_len), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_len, out.data(), out_len, nullptr, nullptr);
-    return out;
+    MultiByteToWideChar(windows, 0, bytes.data(), size, wide.data(), wide_len);
+    return utf8_from_wide(wide);
 }
 
 bool standard_error_is_terminal() {

@@ -15,6 +15,7 @@ std::string_view kind_name(ErrorKind kind) {
     case ErrorKind::too_large: return "too large";
     case ErrorKind::write_failed: return "write failed";
     case ErrorKind::no_such_sheet: return "no such sheet";
+    case ErrorKind::in_use: return "in use";
     }
     return "unknown";
 }
@@ -52,6 +53,7 @@ void Error::compose() {
     case ErrorKind::too_large: lead = file + "太大，无法转档"; break;
     case ErrorKind::write_failed: lead = "无法写入" + file; break;
     case ErrorKind::no_such_sheet: lead = file + "中没有所选的工作表"; break;
+    case ErrorKind::in_use: lead = file + "正被其他程序使用"; break;
     }
     while (!lead.empty() && lead.back() == ' ') {
         lead.pop_back();

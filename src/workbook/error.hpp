@@ -18,6 +18,7 @@ enum class ErrorKind {
     too_large,      // the table would pass the memory budget
     write_failed,   // the CSV could not be written
     no_such_sheet,  // the worksheet asked for is not in the workbook
+    in_use,         // the CSV is open in another program that shares it with nobody
 };
 
 // A stable English name of the kind, for standard error.

@@ -8,6 +8,7 @@
 #include "conversion/job.hpp"
 #include "conversion/temp_folder.hpp"
 #include "support/process.hpp"
+#include "support/seconds_pattern.hpp"
 #include "support/xlsx_builder.hpp"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_bytes;
 using test_support::run_process;
+using test_support::seconds_pattern;
 using test_support::utf8_path;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -55,8 +57,8 @@ TEST_F(cli_Convert, ConvertsAFileAndLogsTwoLinesPerRecord) {
     EXPECT_THAT(result.err, HasSubstr("\nGOOD:convert_csv:你的文件已经成功转档为utf8格式的csv档案\n"
                                       "你的文件已经成功转档为utf8格式的csv档案\n"));
     EXPECT_THAT(result.err, HasSubstr("\nWARNING:convert_csv:转出档案:" + output + "\n转出档案:" + output + "\n"));
-    EXPECT_THAT(result.err, testing::ContainsRegex("\nWARNING:convert_csv:转出成功：共使用[0-9]+\\.[0-9]+秒转出文件\n"
-                                                   "转出成功：共使用[0-9]+\\.[0-9]+秒转出文件\n$"));
+    EXPECT_THAT(result.err, testing::ContainsRegex("\nWARNING:convert_csv:转出成功：共使用" + seconds_pattern +
+                                                   "秒转出文件\n转出成功：共使用" + seconds_pattern + "秒转出文件\n$"));
     // The table's rendering goes to standard output.
     EXPECT_THAT(result.out, HasSubstr("名称"));
 }
@@ -98,7 +100,12 @@ TEST_F(cli_Convert, OnlyFailuresGiveExitOne) {
 }
 
 TEST_F(cli_Convert, PathWithChineseSpacesQuotesAndBrackets) {
+#ifdef _WIN32
+    // Windows forbids '"', '|', '*' and '?' in names; '%' and '^' trouble cmd instead.
+    const std::string sub = "数据 [1] (2) {3} 'a' $HOME `x` ;& %PATH% ^";
+#else
     const std::string sub = "数据 [1] (2) {3} 'a' \"b\" $HOME `x` ;&|*?";
+#endif
     fs::create_directory(utf8_path(folder.text() + "/" + sub));
     const std::string input = good_workbook(sub + "/报表 【一】.xlsx");
 

@@ -12,6 +12,7 @@
 #include "conversion/job.hpp"
 #include "conversion/temp_folder.hpp"
 #include "logging/program_logging.hpp"
+#include "support/seconds_pattern.hpp"
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
 #include "workbook/preview.hpp"
@@ -79,7 +80,7 @@ std::string output_name(std::string_view stem) {
 
 // A message made of `lead`, an elapsed time as the job writes it, and `tail`.
 testing::Matcher<const std::string&> timed(std::string_view lead, std::string_view tail) {
-    return testing::MatchesRegex(std::string(lead) + "[0-9]+\\.[0-9]+" + std::string(tail));
+    return testing::MatchesRegex(std::string(lead) + test_support::seconds_pattern + std::string(tail));
 }
 
 class job_Run : public testing::Test {
@@ -142,7 +143,8 @@ TEST_F(job_Run, NameWithoutTheDotIsReadWholeAndNamesTheOutput) {
 }
 
 TEST_F(job_Run, ChinesePathWithSpacesQuotesAndBrackets) {
-    const std::string sub = folder.text() + "/数据 文件夹 [2024] 'a' \"b\" (c)";
+    const std::string sub =
+        folder.text() + "/数据 文件夹 [2024] 'a' " + std::string(test_support::shell_trouble) + " (c)";
     fs::create_directory(utf8_path(sub));
     const std::string input = sub + "/报表 【一】.xlsx";
     test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));

@@ -41,6 +41,14 @@ private:
     std::filesystem::path path_;
 };
 
+// A piece of a file name that quoting in a shell or in a command line easily breaks. Windows
+// forbids '"' in names; there '&', '^' and '%' trouble cmd instead.
+#ifdef _WIN32
+inline constexpr std::string_view shell_trouble = "&b^ %PATH%";
+#else
+inline constexpr std::string_view shell_trouble = "\"b\"";
+#endif
+
 inline std::filesystem::path utf8_path(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }

@@ -23,6 +23,9 @@
 #include "workbook/memory_budget.hpp"
 #include "workbook/table.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #if defined(__linux__)
 #include <unistd.h>
 
@@ -53,7 +56,8 @@ public:
     std::set<std::string> names() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(path_)) {
-            names.insert(entry.path().filename().string());
+            const std::u8string name = entry.path().filename().u8string();
+            names.emplace(name.begin(), name.end());
         }
         return names;
     }
@@ -288,6 +292,31 @@ TEST(csv_WriteFailure, FailedRenameRemovesTheTemporaryFileAndKeepsTheTarget) {
     EXPECT_EQ(folder.names(), std::set<std::string>{"out.csv"});
     EXPECT_EQ(read_bytes(output / "inside.txt"), "keep");
 }
+
+#ifdef _WIN32
+// A spreadsheet program keeps the CSV open and shares it with nobody: the job must say so,
+// leave the earlier CSV as it was and remove its temporary file.
+TEST(csv_WriteFailure, TargetHeldOpenByAnotherProgramIsInUse) {
+    const TempFolder folder;
+    const fs::path output = folder.path() / u8"表格.csv";
+    write_bytes(output, "earlier\r\n");
+    HANDLE holder =
+        CreateFileW(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    try {
+        csv::write_file(table_of({{"new"}}), output);
+        ADD_FAILURE() << "no error writing " << output;
+    } catch (const workbook::Error& e) {
+        EXPECT_EQ(e.kind(), workbook::ErrorKind::in_use) << e.message();
+        const std::u8string path = output.u8string();
+        EXPECT_EQ(e.message(), "文件 " + std::string(path.begin(), path.end()) +
+                                   " 正被其他程序使用：请先关闭打开它的程序，再重新转档。");
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"表格.csv"});
+    EXPECT_EQ(read_bytes(output), "earlier\r\n");
+}
+#endif
 
 TEST(csv_WriteFailure, AbandonedFileLeavesNothingBehind) {
     const TempFolder folder;

@@ -5,8 +5,9 @@
 // earlier CSV beside the workbook left byte for byte as it was.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,8 @@ std::vector<BadInput> bad_inputs() {
         {"csv_file_renamed_to_xls", "report.xls", bytes_of("名称,数量\r\n苹果,3\r\n梨,5\r\n"), "not a workbook", "CSV"},
         {"folder_named_like_a_workbook", "report.xlsx", [](const fs::path& path) { fs::create_directory(path); },
          "not a workbook", "文件夹"},
+#ifndef _WIN32
+        // std::filesystem cannot take a permission away on Windows: these two need a POSIX system.
         {"workbook_without_read_permission", "report.xlsx",
          [xlsx](const fs::path& path) {
              write_bytes(path, xlsx);
@@ -157,6 +160,7 @@ std::vector<BadInput> bad_inputs() {
          },
          "no permission", "没有权限", true},
         {"folder_without_write_permission", "report.xlsx", bytes_of(xlsx), "no permission", "没有权限", true, true},
+#endif
     };
 }
 
@@ -210,7 +214,11 @@ private:
 
 // Root passes every permission check, so unprivileged cases run under an unprivileged user.
 struct Runner {
+#ifdef _WIN32
+    bool as_root = false;
+#else
     bool as_root = ::geteuid() == 0;
+#endif
 
     // The program and arguments that run `program` with `arguments` as the case requires.
     std::pair<fs::path, std::vector<std::string>> command(const BadInput& c, const fs::path& program,
@@ -222,7 +230,9 @@ struct Runner {
         wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
         return {"/usr/bin/setpriv", wrapped};
     }
-    bool can_run(const BadInput& c) const { return !c.unprivileged || !as_root || fs::exists("/usr/bin/setpriv"); }
+    bool can_run(const BadInput& c) const {
+        return !c.unprivileged || !as_root || fs::exists("/usr/bin/setpriv");
+    }
 };
 
 class BadInputs : public testing::TestWithParam<BadInput> {
@@ -262,8 +272,8 @@ TEST_P(BadInputs, ThroughTheJob) {
         if (!runner.can_run(c)) {
             GTEST_SKIP() << "running as root without setpriv: cannot drop privileges for this case";
         }
-        const auto [program, arguments] = runner.command(c, fs::read_symlink("/proc/self/exe"),
-                                                         {std::string(robustness::job_child_flag), folder.input()});
+        const auto [program, arguments] =
+            runner.command(c, test_support::this_program(), {std::string(robustness::job_child_flag), folder.input()});
         const auto result = test_support::run_process(program, arguments);
         EXPECT_EQ(result.signal, 0) << result.err;
         EXPECT_EQ(result.exit_code, static_cast<int>(conversion::JobResult::failed)) << result.err;
@@ -304,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(robustness, BadInputs, testing::ValuesIn(bad_inputs()),
 // The one case that must convert: a path that a shell or a naive quoting would break.
 TEST(robustness_OddPath, ConvertsThroughTheJobAndTheCommandLine) {
     const test_support::TempFolder folder;
-    const std::string sub = folder.text() + "/数据 文件夹 [2024] (副本) {1} 'a' \"b\" 【表】";
+    const std::string sub =
+        folder.text() + "/数据 文件夹 [2024] (副本) {1} 'a' " + std::string(test_support::shell_trouble) + " 【表】";
     fs::create_directory(utf8_path(sub));
     const std::string input = sub + "/报表 “一” 'x' (1).xlsx";
     XlsxBuilder().sheet_data(one_row).write(utf8_path(input));

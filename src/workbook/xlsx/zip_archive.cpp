@@ -359,8 +359,15 @@ std::size_t ZipEntryReader::inflate(std::span<char> /*buffer*/) {
 #endif
 
 std::size_t ZipEntryReader::read(std::span<char> buffer) {
-    const zip_int64_t count =
+    zip_int64_t count =
         inflater_ ? static_cast<zip_int64_t>(inflate(buffer)) : zip_fread(file_.get(), buffer.data(), buffer.size());
+    if (count > 0 && !inflater_ && inflated_ + static_cast<std::uint64_t>(count) == declared_size_) {
+        // libzip checks the CRC-32 only when asked for more after the end: ask, or a reader
+        // that stops at the declared size would take damaged data.
+        char past_end = 0;
+        const zip_int64_t more = zip_fread(file_.get(), &past_end, 1);
+        count = more < 0 ? more : count + more;  // a byte past the end is reported below
+    }
     if (count < 0) {
         throw entry_error(zip_error_code_zip(zip_file_get_error(file_.get())));
     }

@@ -1,0 +1,107 @@
+# The command-line program's end-to-end cases under Wine. Sourced by scripts/test-windows.sh,
+# which provides $build_dir, $results, record, run_wine and windows_path.
+
+suffix='(转档成功。请勿开启档案，开启会造成编码异常。).csv'
+
+# check NAME CONDITION...: one expectation of a case; a failed one is logged.
+case_ok=true
+check() {
+  local what=$1
+  shift
+  if ! "$@"; then
+    log "  FAILED: $what"
+    case_ok=false
+  fi
+}
+
+has() { grep -qF -- "$2" "$1"; }
+same() { cmp -s "$1" "$2"; }
+no_temporary_in() { ! compgen -G "$1/~convert_csv-*.tmp" >/dev/null; }
+
+cli() {  # FOLDER FILE: runs the CLI on FOLDER/FILE; its output in FOLDER/out, FOLDER/err
+  local status=0
+  run_wine "$build_dir/convert_csv_cli.exe" "$(windows_path "$1/$2")" >"$1/out" 2>"$1/err" || status=$?
+  echo "$status" >"$1/status"
+}
+
+finish_case() {
+  log "case $1: $($case_ok && echo passed || echo failed)"
+  record "cli_$1" "$($case_ok && echo 0 || echo 1)"
+  case_ok=true
+}
+
+run_cli_cases() {
+  local cases=$results/cases
+  mkdir -p "$cases"
+  run_wine "$build_dir/helpers/windows_case_files.exe" "$(windows_path "$cases")"
+
+  # A Chinese folder and file name; the log lines as UTF-8 bytes in a redirected stream.
+  local folder=$cases/报表目录
+  mkdir -p "$folder" && cp "$cases/small.xlsx" "$folder/报表.xlsx"
+  cli "$folder" 报表.xlsx
+  check "status 0" [ "$(cat "$folder/status")" = 0 ]
+  check "the CSV" same "$folder/报表$suffix" <(printf '名称,1\r\n苹果,3\r\n')
+  check "the log names it" has "$folder/err" "转出档案:$(windows_path "$folder")\\报表$suffix"
+  check "the table on standard output" has "$folder/out" 苹果
+  finish_case chinese_names
+
+  # A path longer than 260 characters.
+  folder=$cases/长路径
+  local part
+  for part in 1 2 3 4 5 6; do folder+=/a_folder_whose_long_name_takes_the_path_past_the_old_limit_$part; done
+  mkdir -p "$folder" && cp "$cases/small.xlsx" "$folder/表.xlsx"
+  cli "$folder" 表.xlsx
+  check "a path of $(windows_path "$folder/表$suffix" | wc -m) characters" [ "$(cat "$folder/status")" = 0 ]
+  check "the CSV" same "$folder/表$suffix" <(printf '名称,1\r\n苹果,3\r\n')
+  finish_case long_path
+
+  # An .xls whose text is in code page 936.
+  folder=$cases/旧版
+  mkdir -p "$folder" && cp "$cases/cp936.xls" "$folder/旧表.xls"
+  cli "$folder" 旧表.xls
+  check "status 0" [ "$(cat "$folder/status")" = 0 ]
+  check "the CSV" same "$folder/旧表$suffix" <(printf '中文,你好\r\n')
+  finish_case codepage_936
+
+  # The old CSV open in another program that shares it with nobody.
+  folder=$cases/占用
+  mkdir -p "$folder" && cp "$cases/small.xlsx" "$folder/表.xlsx"
+  printf 'old\r\n' >"$folder/表$suffix"
+  wine "$build_dir/helpers/windows_hold_file.exe" "$(windows_path "$folder/表$suffix")" \
+    "$(windows_path "$cases/held")" &
+  local holder=$!
+  local waited
+  for waited in $(seq 1 30); do [[ -e $cases/held ]] && break; sleep 1; done
+  cli "$folder" 表.xlsx
+  kill "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+  check "status 1" [ "$(cat "$folder/status")" = 1 ]
+  check "the in-use message" has "$folder/err" \
+    "ERROR:convert_csv:转档失败：文件 $(windows_path "$folder")\\表$suffix 正被其他程序使用：请先关闭打开它的程序，再重新转档。"
+  check "the old CSV kept" same "$folder/表$suffix" <(printf 'old\r\n')
+  check "no temporary file left" no_temporary_in "$folder"
+  finish_case file_in_use
+
+  # Control+C while the job runs (reading takes a second or so, writing a tenth): the job
+  # still finishes and writes the CSV whole, and the program says it was interrupted.
+  folder=$cases/中断
+  mkdir -p "$folder" && cp "$cases/large.xlsx" "$folder/大表.xlsx"
+  printf 'old\r\n' >"$folder/大表$suffix"
+  : >"$folder/err"
+  # With job control on, a background job keeps SIGINT (a script's would ignore it); wine is
+  # started directly so that $! is its process.
+  set -m
+  wine "$build_dir/convert_csv_cli.exe" "$(windows_path "$folder/大表.xlsx")" >/dev/null 2>"$folder/err" &
+  local job=$!
+  set +m
+  for waited in $(seq 1 300); do has "$folder/err" 正在读取文件 && break; sleep 0.2; done
+  # Wine turns SIGINT into the console's Control+C event.
+  kill -INT "$job" 2>/dev/null || true
+  local status=0
+  wait "$job" || status=$?
+  check "status 130 after Control+C (got $status)" [ "$status" = 130 ]
+  check "the interruption said" has "$folder/err" "convert_csv_cli: 已中断 / interrupted"
+  check "the whole CSV" [ "$(wc -l <"$folder/大表$suffix")" = 200000 ]
+  check "no temporary file left" no_temporary_in "$folder"
+  finish_case control_c_during_job
+}
