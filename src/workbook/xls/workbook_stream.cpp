@@ -52,8 +52,8 @@ Worksheets find_worksheets(std::span<const std::byte> stream, const Globals& glo
 
 }  // namespace
 
-Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget,
-                           const SheetChoice& choice, std::vector<std::string>* names) {
+Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget, const SheetChoice& choice,
+                           std::vector<std::string>* names) {
     RecordReader records(stream);
     Record bof;
     if (!records.next(bof) || !is_bof(bof.type)) {
