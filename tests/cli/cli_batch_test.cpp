@@ -2,7 +2,10 @@
 // and an interrupt that leaves no temporary file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX
+#endif
 
 #include <chrono>
 #include <map>
@@ -120,6 +123,8 @@ TEST_F(cli_Batch, TheReportHasOneObjectPerFileThatReadsBack) {
     EXPECT_EQ(lines_of(read(report)).size(), 5U);
 }
 
+#ifndef _WIN32
+// The interrupt comes as a POSIX signal: not on Windows.
 TEST_F(cli_Batch, AnInterruptFinishesTheFileAtHandLeavesNoTemporaryFileAndExits130) {
     std::string rows;
     for (int r = 1; r <= 20000; ++r) {
@@ -153,5 +158,6 @@ TEST_F(cli_Batch, AnInterruptFinishesTheFileAtHandLeavesNoTemporaryFileAndExits1
     EXPECT_GE(outputs, 1U);
     EXPECT_LT(outputs, 40U) << "the batch stopped";
 }
+#endif
 
 }  // namespace
