@@ -189,6 +189,9 @@ TEST_F(cli_Options, EncodingsDecodeBackToTheSameText) {
     ASSERT_EQ(run_process(cli, {"--encoding", "utf-8-bom", input}).exit_code, 0);
     EXPECT_EQ(read(output), "\xEF\xBB\xBF" + std::string(sheet_csv));
 
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
     ASSERT_EQ(run_process(cli, {"--encoding", "gb18030", input}).exit_code, 0);
     const std::string gb = read(output);
     EXPECT_NE(gb, sheet_csv);
