@@ -31,7 +31,9 @@ std::map<std::string, std::string> tree(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
-            files[entry.path().lexically_relative(root).generic_string()] = test_support::read_bytes(entry.path());
+            // UTF-8 with '/' on every system, as the names below are written.
+            const std::u8string name = entry.path().lexically_relative(root).generic_u8string();
+            files[std::string(name.begin(), name.end())] = test_support::read_bytes(entry.path());
         }
     }
     return files;

@@ -29,6 +29,8 @@ public:
     ~WorkingDirectory() { fs::current_path(before_); }
     WorkingDirectory(const WorkingDirectory&) = delete;
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+    WorkingDirectory(WorkingDirectory&&) = delete;
+    WorkingDirectory& operator=(WorkingDirectory&&) = delete;
 
 private:
     fs::path before_;
