@@ -17,6 +17,8 @@ check() {
 has() { grep -qF -- "$2" "$1"; }
 same() { cmp -s "$1" "$2"; }
 no_temporary_in() { ! compgen -G "$1/~convert_csv-*.tmp" >/dev/null; }
+# A file as the messages name it: its full path with '/' separators, as the window shows it.
+shown_path() { printf 'Z:%s\n' "$1"; }
 
 cli() {  # FOLDER FILE: runs the CLI on FOLDER/FILE; its output in FOLDER/out, FOLDER/err
   local status=0
@@ -41,7 +43,7 @@ run_cli_cases() {
   cli "$folder" 报表.xlsx
   check "status 0" [ "$(cat "$folder/status")" = 0 ]
   check "the CSV" same "$folder/报表$suffix" <(printf '名称,1\r\n苹果,3\r\n')
-  check "the log names it" has "$folder/err" "转出档案:$(windows_path "$folder")\\报表$suffix"
+  check "the log names it" has "$folder/err" "转出档案:$(shown_path "$folder/报表$suffix")"
   check "the table on standard output" has "$folder/out" 苹果
   finish_case chinese_names
 
@@ -77,7 +79,7 @@ run_cli_cases() {
   wait "$holder" 2>/dev/null || true
   check "status 1" [ "$(cat "$folder/status")" = 1 ]
   check "the in-use message" has "$folder/err" \
-    "ERROR:convert_csv:转档失败：文件 $(windows_path "$folder")\\表$suffix 正被其他程序使用：请先关闭打开它的程序，再重新转档。"
+    "ERROR:convert_csv:转档失败：文件 $(shown_path "$folder/表$suffix") 正被其他程序使用：请先关闭打开它的程序，再重新转档。"
   check "the old CSV kept" same "$folder/表$suffix" <(printf 'old\r\n')
   check "no temporary file left" no_temporary_in "$folder"
   finish_case file_in_use

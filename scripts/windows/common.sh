@@ -175,9 +175,33 @@ googletest_prefix() {
     -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_force_shared_crt=OFF
 }
 
+# Static nettle (hashes and ARC4 for the .xls reader): without its public-key half, which needs
+# GMP, and in plain C (its assembler wants m4).
+nettle_prefix() {
+  local source version prefix
+  source=$(fetch_source nettle)
+  version=$(basename "$source" | sed 's/^nettle-//')
+  local flags=(--host="$triplet" --disable-shared --enable-static --disable-public-key
+    --disable-documentation --disable-openssl --disable-fat --disable-gcov
+    --disable-assembler)
+  prefix=$(library_prefix nettle "$version" "${flags[@]}")
+  if [[ ! -f $prefix/.complete ]]; then
+    local build=$cache/build/$(basename "$prefix")
+    rm -rf "$prefix" "$build" && mkdir -p "$build"
+    log "building nettle $version for mingw into $prefix"
+    # Debian's patches leave aclocal.m4 newer than config.h.in: not a reason to run autoheader.
+    local make_flags=(AUTOCONF=: AUTOHEADER=:)
+    (cd "$build" && nice -n 19 "$source/configure" --prefix="$prefix" --libdir="$prefix/lib" "${flags[@]}" \
+      && nice -n 19 make -j "$jobs" "${make_flags[@]}" && make install "${make_flags[@]}") >&2
+    rm -rf "$build"
+    touch "$prefix/.complete"
+  fi
+  echo "$prefix"
+}
+
 # Hook for one more library (e.g. a crypto library that a reader comes to need): add a
 # NAME_prefix function like the ones above and name it here.
-extra_libraries=()
+extra_libraries=(nettle)
 
 build_libraries() {
   expat_prefix >/dev/null
@@ -328,6 +352,7 @@ make_release() {
   cp "$qt_source/LICENSES/"*.txt "$stage/licenses/"
   cp "$(fetch_source expat)/expat/COPYING" "$stage/licenses/expat.txt"
   cp "$(fetch_source libzip)/LICENSE" "$stage/licenses/libzip.txt"
+  cp "$(fetch_source nettle)/COPYING.LESSERv3" "$stage/licenses/nettle.txt"
   cp /usr/share/doc/libz-mingw-w64/copyright "$stage/licenses/zlib.txt"
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt"
   cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64.txt"

@@ -2,7 +2,10 @@
 // and an interrupt that leaves no temporary file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX
+#endif
 
 #include <chrono>
 #include <map>
@@ -28,7 +31,9 @@ std::map<std::string, std::string> tree(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
-            files[entry.path().lexically_relative(root).string()] = test_support::read_bytes(entry.path());
+            // UTF-8 with '/' on every system, as the names below are written.
+            const std::u8string name = entry.path().lexically_relative(root).generic_u8string();
+            files[std::string(name.begin(), name.end())] = test_support::read_bytes(entry.path());
         }
     }
     return files;
@@ -80,10 +85,15 @@ TEST_F(cli_Batch, TheReportHasOneObjectPerFileThatReadsBack) {
     const std::string good = workbook("good.xlsx");
     const std::string damaged = at("damaged.xlsx");
     test_support::write_bytes(test_support::utf8_path(damaged), "PK\x03\x04 not a zip");
+#ifdef _WIN32
+    // Windows names are UTF-16 and take no quote, backslash or control character.
+    const std::string odd_name = "odd 【一】\u00FF";
+#else
     // A folder name that is no UTF-8, with a quote, a backslash and a control character.
-    const std::string odd_folder = at("odd \xFF\"\\\x01");
-    fs::create_directory(odd_folder);
-    const std::string odd = workbook("odd \xFF\"\\\x01/book.xlsx");
+    const std::string odd_name = "odd \xFF\"\\\x01";
+#endif
+    const std::string odd_folder = at(odd_name);
+    const std::string odd = workbook(odd_name + "/book.xlsx");
     const std::string report = at("report.jsonl");
 
     const auto result = run_process(cli, {"-j", "2", "--report", report, good, damaged, odd, at("wrong.XLSX")});
@@ -120,6 +130,8 @@ TEST_F(cli_Batch, TheReportHasOneObjectPerFileThatReadsBack) {
     EXPECT_EQ(lines_of(read(report)).size(), 5U);
 }
 
+#ifndef _WIN32
+// The interrupt comes as a POSIX signal: not on Windows.
 TEST_F(cli_Batch, AnInterruptFinishesTheFileAtHandLeavesNoTemporaryFileAndExits130) {
     std::string rows;
     for (int r = 1; r <= 20000; ++r) {
@@ -153,5 +165,6 @@ TEST_F(cli_Batch, AnInterruptFinishesTheFileAtHandLeavesNoTemporaryFileAndExits1
     EXPECT_GE(outputs, 1U);
     EXPECT_LT(outputs, 40U) << "the batch stopped";
 }
+#endif
 
 }  // namespace

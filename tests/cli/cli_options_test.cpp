@@ -1,12 +1,15 @@
 // Each option of the command line, and each wrong use of one.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <iconv.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <string>
@@ -157,7 +160,8 @@ TEST_F(cli_Options, OutputDirKeepsTheFolderStructure) {
     EXPECT_FALSE(exists(output_of(at("src/one"))));
 }
 
-// Decodes with iconv, as a reader of the file would.
+#ifndef _WIN32
+// Decodes with iconv, as a reader of the file would (mingw has no iconv).
 std::string decode(const std::string& bytes, const char* from) {
     iconv_t converter = iconv_open("UTF-8", from);
     EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
@@ -173,6 +177,7 @@ std::string decode(const std::string& bytes, const char* from) {
     out.resize(out.size() - dst_left);
     return out;
 }
+#endif
 
 TEST_F(cli_Options, EncodingsDecodeBackToTheSameText) {
     const std::string input = workbook("in.xlsx");
@@ -184,10 +189,15 @@ TEST_F(cli_Options, EncodingsDecodeBackToTheSameText) {
     ASSERT_EQ(run_process(cli, {"--encoding", "utf-8-bom", input}).exit_code, 0);
     EXPECT_EQ(read(output), "\xEF\xBB\xBF" + std::string(sheet_csv));
 
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
     ASSERT_EQ(run_process(cli, {"--encoding", "gb18030", input}).exit_code, 0);
     const std::string gb = read(output);
     EXPECT_NE(gb, sheet_csv);
+#ifndef _WIN32
     EXPECT_EQ(decode(gb, "GB18030"), sheet_csv);
+#endif
     EXPECT_EQ(gb.substr(0, 4), "\xC3\xFB\xB3\xC6") << "名称 in its two-byte GB form";
 }
 
@@ -237,6 +247,9 @@ TEST_F(cli_Options, NoOptionAddsNothingAndStandardErrorIsNoTerminal) {
     EXPECT_THAT(batch.err, Not(HasSubstr("[1/2]")));
     EXPECT_THAT(batch.err, Not(HasSubstr("\x1b[")));
 }
+
+#ifndef _WIN32
+// The progress line needs a terminal, here a POSIX pseudo-terminal: not on Windows.
 
 // Runs the program with standard error on a terminal (a pseudo-terminal) and
 // returns what it wrote there.
@@ -293,5 +306,6 @@ TEST_F(cli_Options, OnATerminalABatchRedrawsOneProgressLineInPlace) {
     EXPECT_THAT(single, Not(HasSubstr("\x1b[K")));
     EXPECT_THAT(single, HasSubstr("转出档案:"));
 }
+#endif
 
 }  // namespace

@@ -22,6 +22,20 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::StartsWith;
 
+// Works in `folder` while alive; the children started meanwhile inherit it.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingDirectory() { fs::current_path(before_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+    WorkingDirectory(WorkingDirectory&&) = delete;
+    WorkingDirectory& operator=(WorkingDirectory&&) = delete;
+
+private:
+    fs::path before_;
+};
+
 constexpr const char* cli = CONVERT_CSV_CLI;
 
 constexpr std::string_view sheet_rows =
@@ -125,7 +139,7 @@ TEST_F(cli_Convert, DoubleDashEndsTheOptions) {
     const auto result = run_process(cli, {"--", input, "--help"});
     EXPECT_EQ(result.exit_code, 1) << "\"--help\" after \"--\" is a file and fails the check";
     EXPECT_EQ(read_bytes(utf8_path(output_of(folder.text() + "/-report"))), sheet_csv);
-    EXPECT_THAT(result.err, HasSubstr("档名：" + fs::current_path().string() + "/--help\n"));
+    EXPECT_THAT(result.err, HasSubstr("档名：" + fs::current_path().generic_string() + "/--help\n"));
 }
 
 TEST_F(cli_Convert, MessagesNameTheFileByItsFullPath) {
@@ -133,6 +147,8 @@ TEST_F(cli_Convert, MessagesNameTheFileByItsFullPath) {
     test_support::write_bytes(utf8_path(damaged), "PK\x03\x04 cut short");
     const std::string wrong = good_workbook("wrong.XLSX");
     const std::string good = good_workbook("good.xlsx");
+    // Beside the folder: on Windows the working directory may be on another drive.
+    const WorkingDirectory beside(folder.path().parent_path());
     const auto typed = [](const std::string& path) {
         return fs::relative(utf8_path(path), fs::current_path()).string();
     };

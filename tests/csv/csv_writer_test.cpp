@@ -18,6 +18,7 @@
 #include "csv/replacing_file.hpp"
 #include "csv_child.hpp"
 #include "platform/platform.hpp"
+#include "support/process.hpp"
 #include "support/rfc4180_parser.hpp"
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
@@ -28,8 +29,6 @@
 #endif
 #if defined(__linux__)
 #include <unistd.h>
-
-#include "support/process.hpp"
 #endif
 
 namespace {
@@ -142,15 +141,21 @@ TEST(csv_Writer, OtherDelimitersAndEncodings) {
     EXPECT_EQ(read_bytes(output),
               "\xEF\xBB\xBF"
               "a;b\t名\r\n");
-    csv::write_file(table, output, {',', csv::Encoding::gb18030});
-    EXPECT_EQ(read_bytes(output), "a;b,\xC3\xFB\r\n");
-
     std::ostringstream stream;
     csv::write_stream(table, stream, {'|', csv::Encoding::utf8});
     EXPECT_EQ(stream.str(), "a;b|名\r\n");
+
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
+    csv::write_file(table, output, {',', csv::Encoding::gb18030});
+    EXPECT_EQ(read_bytes(output), "a;b,\xC3\xFB\r\n");
 }
 
 TEST(csv_Encoding, Gb18030HasAFormForEveryCharacterAndReplacesBrokenBytes) {
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
     EXPECT_EQ(platform::encode_gb18030("a名€𠀋"), "a\xC3\xFB\xA2\xE3\x95\x32\x83\x37");
     EXPECT_EQ(platform::encode_gb18030("x\xFFy"), "x\x84\x31\xA4\x37y");
     EXPECT_EQ(platform::encode_gb18030(""), "");

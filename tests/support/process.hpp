@@ -25,4 +25,7 @@ ProcessResult run_process(const std::filesystem::path& program, const std::vecto
 // The running test program itself, to start a copy of it as a child.
 std::filesystem::path this_program();
 
+// Whether the tests run under Wine, which lacks some of Windows (code page 54936, say).
+bool under_wine();
+
 }  // namespace test_support

@@ -65,4 +65,8 @@ std::filesystem::path this_program() {
     return std::filesystem::read_symlink("/proc/self/exe");
 }
 
+bool under_wine() {
+    return false;
+}
+
 }  // namespace test_support
