@@ -168,16 +168,16 @@ void xls_seeds(const fs::path& compound_folder, const fs::path& biff_folder, con
     for (std::size_t i = 0; i < lenient.size(); ++i) {
         write_both("lenient_" + std::to_string(i), lenient[i].biff, lenient[i].stream);
     }
-    const std::vector<std::pair<std::string, EncryptionSpec>> encryptions{
+    const std::vector<std::pair<std::string, EncryptionSetup>> encryptions{
         {"xor", {Encryption::xor_obfuscation}},
         {"xor_biff5", {.method = Encryption::xor_obfuscation, .biff = 5}},
         {"rc4", {Encryption::rc4}},
         {"rc4_cryptoapi", {Encryption::rc4_cryptoapi}},
     };
-    for (const auto& [name, spec] : encryptions) {
-        write_both("encrypted_" + name, spec.biff,
-                   spec.biff == 8 ? encrypted_workbook_stream(spec, standard_globals(), sheets)
-                                  : encrypted_workbook_stream(spec, biff5_globals, biff5_sheets));
+    for (const auto& [name, setup] : encryptions) {
+        write_both("encrypted_" + name, setup.biff,
+                   setup.biff == 8 ? encrypted_workbook_stream(setup, standard_globals(), sheets)
+                                   : encrypted_workbook_stream(setup, biff5_globals, biff5_sheets));
     }
     if (!fixtures.empty()) {
         for (const auto& entry : fs::directory_iterator(fixtures)) {

@@ -69,15 +69,15 @@ std::optional<unsigned> positive_number(std::string_view text) {
 // Sets one option's value; an error when the value is wrong.
 using Setter = std::function<std::optional<UsageError>(Options&, std::string_view option, std::string_view value)>;
 
-struct Spec {
+struct OptionKind {
     std::string_view short_name;  // empty when there is none
     std::string_view long_name;
     bool takes_value;
     Setter set;
 };
 
-const std::vector<Spec>& specs() {
-    static const std::vector<Spec> all = {
+const std::vector<OptionKind>& option_kinds() {
+    static const std::vector<OptionKind> all = {
         {"-r", "--recursive", false,
          [](Options& o, auto, auto) -> std::optional<UsageError> {
              o.recursive = true;
@@ -165,27 +165,27 @@ const std::vector<Spec>& specs() {
     return all;
 }
 
-// The spec that `argument` names, and the value given with it ("--jobs=4", "-j4").
+// The option that `argument` names, and the value given with it ("--jobs=4", "-j4").
 struct Match {
-    const Spec* spec = nullptr;
+    const OptionKind* kind = nullptr;
     std::optional<std::string_view> attached;
 };
 
 Match match(std::string_view argument) {
-    for (const Spec& spec : specs()) {
-        for (const std::string_view name : {spec.short_name, spec.long_name}) {
+    for (const OptionKind& kind : option_kinds()) {
+        for (const std::string_view name : {kind.short_name, kind.long_name}) {
             if (name.empty() || !argument.starts_with(name)) {
                 continue;
             }
             const std::string_view rest = argument.substr(name.size());
             if (rest.empty()) {
-                return {&spec, std::nullopt};
+                return {&kind, std::nullopt};
             }
-            if (spec.takes_value && name.starts_with("--") && rest.starts_with('=')) {
-                return {&spec, rest.substr(1)};
+            if (kind.takes_value && name.starts_with("--") && rest.starts_with('=')) {
+                return {&kind, rest.substr(1)};
             }
-            if (spec.takes_value && !name.starts_with("--")) {
-                return {&spec, rest};
+            if (kind.takes_value && !name.starts_with("--")) {
+                return {&kind, rest};
             }
         }
     }
@@ -216,7 +216,7 @@ std::optional<UsageError> check_combination(const Options& options) {
 
 std::variant<Options, UsageError> parse_options(std::span<const std::string_view> arguments) {
     Options options;
-    std::map<const Spec*, bool> seen;
+    std::map<const OptionKind*, bool> seen;
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -236,28 +236,28 @@ std::variant<Options, UsageError> parse_options(std::span<const std::string_view
             return options;
         }
         const Match found = match(argument);
-        if (found.spec == nullptr) {
+        if (found.kind == nullptr) {
             return UsageError{"convert_csv_cli: 未知的选项 / unknown option: " + std::string(argument)};
         }
-        const Spec& spec = *found.spec;
-        if (seen[&spec]) {
-            return UsageError{"convert_csv_cli: 选项 " + std::string(spec.long_name) + " 重复 / option " +
-                              std::string(spec.long_name) + " given twice"};
+        const OptionKind& kind = *found.kind;
+        if (seen[&kind]) {
+            return UsageError{"convert_csv_cli: 选项 " + std::string(kind.long_name) + " 重复 / option " +
+                              std::string(kind.long_name) + " given twice"};
         }
-        seen[&spec] = true;
+        seen[&kind] = true;
         options.any_option = true;
         std::string_view value;
-        if (spec.takes_value) {
+        if (kind.takes_value) {
             if (found.attached) {
                 value = *found.attached;
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             } else {
-                return UsageError{"convert_csv_cli: 选项 " + std::string(spec.long_name) + " 缺少值 / option " +
-                                  std::string(spec.long_name) + " needs a value"};
+                return UsageError{"convert_csv_cli: 选项 " + std::string(kind.long_name) + " 缺少值 / option " +
+                                  std::string(kind.long_name) + " needs a value"};
             }
         }
-        if (auto error = spec.set(options, spec.long_name, value)) {
+        if (auto error = kind.set(options, kind.long_name, value)) {
             return *error;
         }
     }

@@ -67,17 +67,17 @@ Bytes rc4_key(std::string_view password, std::uint32_t block) {
 
 // [MS-OFFCRYPTO] 2.3.5.2: SHA-1 of salt and password, then with the block number;
 // a 40-bit key is padded with zero bytes to 128 bits.
-Bytes cryptoapi_key(const EncryptionSpec& spec, std::uint32_t block) {
-    const Bytes h0 = as_bytes(workbook::xls::sha1(salt() + utf16le(spec.password)));
-    Bytes key = as_bytes(workbook::xls::sha1(h0 + u32_bytes(block)), spec.key_bits / 8);
-    if (spec.key_bits == 40) {
+Bytes cryptoapi_key(const EncryptionSetup& setup, std::uint32_t block) {
+    const Bytes h0 = as_bytes(workbook::xls::sha1(salt() + utf16le(setup.password)));
+    Bytes key = as_bytes(workbook::xls::sha1(h0 + u32_bytes(block)), setup.key_bits / 8);
+    if (setup.key_bits == 40) {
         key.resize(16);
     }
     return key;
 }
 
-Bytes block_key(const EncryptionSpec& spec, std::uint32_t block) {
-    return spec.method == Encryption::rc4 ? rc4_key(spec.password, block) : cryptoapi_key(spec, block);
+Bytes block_key(const EncryptionSetup& setup, std::uint32_t block) {
+    return setup.method == Encryption::rc4 ? rc4_key(setup.password, block) : cryptoapi_key(setup, block);
 }
 
 // [MS-OFFCRYPTO] 2.3.7.1.
@@ -173,31 +173,31 @@ bool stays_plain(std::uint16_t type) {
 
 }  // namespace
 
-Bytes filepass_record(const EncryptionSpec& spec) {
+Bytes filepass_record(const EncryptionSetup& setup) {
     Payload payload;
-    if (spec.method == Encryption::xor_obfuscation) {
-        if (spec.biff == 8) {
+    if (setup.method == Encryption::xor_obfuscation) {
+        if (setup.biff == 8) {
             payload.u16(0);
         }
-        payload.u16(xor_key(spec.password)).u16(xor_verifier(spec.password));
+        payload.u16(xor_key(setup.password)).u16(xor_verifier(setup.password));
         return record(0x002F, payload);
     }
     const Bytes plain_verifier = verifier();
     Bytes encrypted;
-    if (spec.method == Encryption::rc4) {
-        encrypted = rc4(rc4_key(spec.password, 0), plain_verifier + as_bytes(workbook::xls::md5(plain_verifier)));
+    if (setup.method == Encryption::rc4) {
+        encrypted = rc4(rc4_key(setup.password, 0), plain_verifier + as_bytes(workbook::xls::md5(plain_verifier)));
         payload.u16(1).u16(1).u16(1);
         payload.raw(salt());
     } else {
-        encrypted = rc4(cryptoapi_key(spec, 0), plain_verifier + as_bytes(workbook::xls::sha1(plain_verifier)));
+        encrypted = rc4(cryptoapi_key(setup, 0), plain_verifier + as_bytes(workbook::xls::sha1(plain_verifier)));
         Payload header;
-        header.u32(0x04).u32(0).u32(0x6801).u32(0x8004).u32(spec.key_bits).u32(1).u32(0).u32(0);
+        header.u32(0x04).u32(0).u32(0x6801).u32(0x8004).u32(setup.key_bits).u32(1).u32(0).u32(0);
         header.utf16(u"Microsoft Enhanced Cryptographic Provider v1.0").u16(0);
-        payload.u16(1).u16(spec.major_version).u16(2).u32(0x04).u32(static_cast<std::uint32_t>(header.bytes().size()));
+        payload.u16(1).u16(setup.major_version).u16(2).u32(0x04).u32(static_cast<std::uint32_t>(header.bytes().size()));
         payload.raw(header.bytes()).u32(16).raw(salt());
     }
     for (std::size_t i = 0; i < encrypted.size(); ++i) {
-        if (spec.method == Encryption::rc4_cryptoapi && i == 16) {
+        if (setup.method == Encryption::rc4_cryptoapi && i == 16) {
             payload.u32(20);
         }
         payload.u8(std::to_integer<unsigned>(encrypted[i]));
@@ -205,7 +205,7 @@ Bytes filepass_record(const EncryptionSpec& spec) {
     return record(0x002F, payload);
 }
 
-void encrypt_after_filepass(Bytes& stream, const EncryptionSpec& spec) {
+void encrypt_after_filepass(Bytes& stream, const EncryptionSetup& setup) {
     std::size_t at = 0;
     while (at + 4 <= stream.size() && read_u16(stream, at) != 0x002F) {
         at += 4 + read_u16(stream, at + 2);
@@ -217,13 +217,13 @@ void encrypt_after_filepass(Bytes& stream, const EncryptionSpec& spec) {
 
     // The RC4 key stream of the whole stream, block after block from the stream's start.
     Bytes key_stream;
-    if (spec.method != Encryption::xor_obfuscation) {
+    if (setup.method != Encryption::xor_obfuscation) {
         for (std::uint32_t block = 0; key_stream.size() < stream.size(); ++block) {
-            key_stream = key_stream + rc4(block_key(spec, block), Bytes(block_size));
+            key_stream = key_stream + rc4(block_key(setup, block), Bytes(block_size));
         }
     }
     const std::array<unsigned, 16> array =
-        spec.method == Encryption::xor_obfuscation ? xor_array(spec.password) : std::array<unsigned, 16>{};
+        setup.method == Encryption::xor_obfuscation ? xor_array(setup.password) : std::array<unsigned, 16>{};
 
     while (at + 4 <= stream.size()) {
         const std::uint16_t type = read_u16(stream, at);
@@ -235,7 +235,7 @@ void encrypt_after_filepass(Bytes& stream, const EncryptionSpec& spec) {
         }
         // BOUNDSHEET's first field, the sheet's position, stays plain.
         for (std::size_t p = type == 0x0085 ? data + 4 : data; p < data + size; ++p) {
-            if (spec.method == Encryption::xor_obfuscation) {
+            if (setup.method == Encryption::xor_obfuscation) {
                 const auto value = std::to_integer<unsigned>(stream[p]);
                 const unsigned rotated = ((value << 5U) | (value >> 3U)) & 0xFFU;
                 stream[p] = static_cast<std::byte>(rotated ^ array.at((p + size) % 16));
@@ -246,15 +246,15 @@ void encrypt_after_filepass(Bytes& stream, const EncryptionSpec& spec) {
     }
 }
 
-Bytes encrypted_workbook_stream(const EncryptionSpec& spec, const Bytes& globals, const std::vector<Sheet>& sheets) {
-    Bytes stream = workbook_stream(spec.biff, filepass_record(spec) + globals, sheets);
-    encrypt_after_filepass(stream, spec);
+Bytes encrypted_workbook_stream(const EncryptionSetup& setup, const Bytes& globals, const std::vector<Sheet>& sheets) {
+    Bytes stream = workbook_stream(setup.biff, filepass_record(setup) + globals, sheets);
+    encrypt_after_filepass(stream, setup);
     return stream;
 }
 
-Bytes encrypted_xls_file(const EncryptionSpec& spec, const Bytes& globals, const std::vector<Sheet>& sheets) {
+Bytes encrypted_xls_file(const EncryptionSetup& setup, const Bytes& globals, const std::vector<Sheet>& sheets) {
     return build_compound_file(
-               {{spec.biff == 8 ? u"Workbook" : u"Book", encrypted_workbook_stream(spec, globals, sheets)}})
+               {{setup.biff == 8 ? u"Workbook" : u"Book", encrypted_workbook_stream(setup, globals, sheets)}})
         .bytes;
 }
 

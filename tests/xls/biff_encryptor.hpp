@@ -21,7 +21,7 @@ enum class Encryption {
 // The password that a workbook with only a password to modify is encrypted with.
 inline constexpr std::string_view default_password = "VelvetSweatshop";
 
-struct EncryptionSpec {
+struct EncryptionSetup {
     Encryption method = Encryption::rc4;
     std::string_view password = default_password;
     std::uint32_t key_bits = 128;     // RC4 CryptoAPI: 40 to 128
@@ -29,16 +29,16 @@ struct EncryptionSpec {
     int biff = 8;                     // XOR obfuscation also in BIFF5, whose FILEPASS has no type field
 };
 
-// The FILEPASS record for `spec`, with a fixed salt.
-Bytes filepass_record(const EncryptionSpec& spec);
+// The FILEPASS record for `setup`, with a fixed salt.
+Bytes filepass_record(const EncryptionSetup& setup);
 
 // Encrypts, in place, the data of every record after the stream's FILEPASS record.
-void encrypt_after_filepass(Bytes& stream, const EncryptionSpec& spec);
+void encrypt_after_filepass(Bytes& stream, const EncryptionSetup& setup);
 
 // A workbook stream with FILEPASS first among the globals, encrypted.
-Bytes encrypted_workbook_stream(const EncryptionSpec& spec, const Bytes& globals, const std::vector<Sheet>& sheets);
+Bytes encrypted_workbook_stream(const EncryptionSetup& setup, const Bytes& globals, const std::vector<Sheet>& sheets);
 
 // That stream in a compound file.
-Bytes encrypted_xls_file(const EncryptionSpec& spec, const Bytes& globals, const std::vector<Sheet>& sheets);
+Bytes encrypted_xls_file(const EncryptionSetup& setup, const Bytes& globals, const std::vector<Sheet>& sheets);
 
 }  // namespace xls_test

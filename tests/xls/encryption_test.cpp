@@ -54,7 +54,7 @@ Grid plain_grid(int biff) {
 
 struct Case {
     const char* name;
-    EncryptionSpec spec;
+    EncryptionSetup setup;
 };
 
 std::vector<Case> every_method() {
@@ -71,10 +71,10 @@ std::vector<Case> every_method() {
 TEST(xls_encryption, DefaultPasswordReadsAsThePlainWorkbook) {
     for (const Case& c : every_method()) {
         SCOPED_TRACE(c.name);
-        const Grid expected = plain_grid(c.spec.biff);
+        const Grid expected = plain_grid(c.setup.biff);
         ASSERT_EQ(expected.size(), 200U);
         EXPECT_EQ(expected[0][1], "2023-03-15");
-        const Bytes file = encrypted_xls_file(c.spec, globals(c.spec.biff), sheets(c.spec.biff));
+        const Bytes file = encrypted_xls_file(c.setup, globals(c.setup.biff), sheets(c.setup.biff));
         try {
             EXPECT_EQ(read_grid(file), expected);
         } catch (const workbook::Error& error) {
@@ -87,8 +87,8 @@ TEST(xls_encryption, OtherPasswordStaysEncryptedAndSaysSo) {
     for (Case c : every_method()) {
         for (const std::string_view password : {"secret", "VelvetSweatshoq", "velvetsweatshop"}) {
             SCOPED_TRACE(std::string(c.name) + " with " + std::string(password));
-            c.spec.password = password;
-            const auto error = read_error(encrypted_xls_file(c.spec, globals(c.spec.biff), sheets(c.spec.biff)));
+            c.setup.password = password;
+            const auto error = read_error(encrypted_xls_file(c.setup, globals(c.setup.biff), sheets(c.setup.biff)));
             ASSERT_TRUE(error) << "read without an error";
             EXPECT_EQ(error->kind(), ErrorKind::encrypted);
             EXPECT_NE(error->message().find("受密码保护，无法读取：工作簿设有打开密码"), std::string::npos)
