@@ -16,8 +16,11 @@
 
 #include "cli/cli_fixture.hpp"
 #include "support/json_line.hpp"
+#include "support/text_lines.hpp"
 
 namespace {
+
+using test_support::lines_of;
 
 namespace fs = std::filesystem;
 using cli_test::cli;
@@ -37,15 +40,6 @@ std::map<std::string, std::string> tree(const fs::path& root) {
         }
     }
     return files;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 class cli_Batch : public cli_test::Folder {

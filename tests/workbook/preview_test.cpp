@@ -8,11 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/text_lines.hpp"
 #include "workbook/display_width.hpp"
 #include "workbook/memory_budget.hpp"
 #include "workbook/table.hpp"
 
 namespace {
+
+using test_support::lines_of;
 
 using workbook::display_width;
 
@@ -31,15 +34,6 @@ std::string preview_of(const std::vector<Cell>& cells) {
     std::ostringstream out;
     workbook::render_preview(std::move(builder).finish(), out);
     return out.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 TEST(core_DisplayWidth, WideCharactersTakeTwoColumnsAndMarksNone) {
