@@ -57,11 +57,12 @@ run_cli_cases
 
 if $with_gui; then
   build_project gui
+  # The window is tried as it ships: from the release folder, beside its DLLs.
+  make_release
   source scripts/windows/gui_smoke.sh
   status=0
-  run_gui_smoke "$results" || status=$?
+  run_gui_smoke "$results" "$build_dir/release/convert_csv-$(release_version)" || status=$?
   record gui_smoke "$status"
-  make_release
   source scripts/windows/installer_check.sh
   status=0
   run_installer_check || status=$?

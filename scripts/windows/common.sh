@@ -13,7 +13,7 @@ toolchain_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine64 nsis dpkg-dev
   qt6-base-dev qt6-base-dev-tools
-  cmake ninja-build xvfb xauth xdotool x11-apps fonts-noto-cjk zip unzip
+  cmake ninja-build xvfb xauth xdotool x11-apps fonts-noto-cjk zip unzip python3
 )
 
 log() { echo "[windows] $*" >&2; }
@@ -121,6 +121,19 @@ library_prefix() {
   echo "$cache/$name-$version-$key"
 }
 
+# A copy of the toolchain file in the cache, named by its content: a half-done build folder
+# then refers to a file that is still there when the checkout has moved or gone.
+cached_toolchain_file() {
+  local key copy
+  key=$(sha256sum "$toolchain_file" | cut -c1-12)
+  copy=$cache/toolchain/mingw-w64-x86_64-$key.cmake
+  if [[ ! -f $copy ]]; then
+    mkdir -p "$(dirname "$copy")"
+    cp "$toolchain_file" "$copy.tmp" && mv "$copy.tmp" "$copy"
+  fi
+  echo "$copy"
+}
+
 # Configures, builds and installs a CMake project for mingw into its cached prefix; prints
 # the prefix. A prefix is complete once it holds .complete.
 cmake_library() {
@@ -130,10 +143,11 @@ cmake_library() {
   prefix=$(library_prefix "$name" "$version" "$@")
   if [[ ! -f $prefix/.complete ]]; then
     # A build folder that an earlier run left half done (its key is the same) is taken up again.
-    local build=$cache/build/$(basename "$prefix")
+    local build=$cache/build/$(basename "$prefix") toolchain
+    toolchain=$(cached_toolchain_file)
     rm -rf "$prefix"
     log "building $name $version for mingw into $prefix"
-    nice -n 19 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
+    nice -n 19 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >&2
     nice -n 19 cmake --build "$build" -j "$jobs" >&2
     nice -n 19 cmake --install "$build" >&2
@@ -325,6 +339,30 @@ check_imports() {
   $ok
 }
 
+# Each shipped program carries its manifest (UTF-8 code page, long paths, per-monitor DPI)
+# and the version information that Explorer shows.
+check_resources() {
+  local version=$1
+  shift
+  python3 - "$version" "$@" <<'PY' || return 1
+import sys
+from pathlib import Path
+
+version = sys.argv[1]
+wanted = [b"<activeCodePage", b"PerMonitorV2", b"<longPathAware"]
+wanted += [text.encode("utf-16-le") for text in ("ProductName", "ProductVersion", version)]
+ok = True
+for name in sys.argv[2:]:
+    data = Path(name).read_bytes()
+    for piece in wanted:
+        if piece not in data:
+            print(f"release check: {Path(name).name} lacks {piece!r}", file=sys.stderr)
+            ok = False
+sys.exit(0 if ok else 1)
+PY
+  log "release check: manifests and version information in place"
+}
+
 # The zip (a folder to unzip and double-click) and the per-user installer, in dist/.
 make_release() {
   local started=$SECONDS version qt qt_source
@@ -358,6 +396,7 @@ make_release() {
   cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64.txt"
 
   check_imports "$stage"
+  check_resources "$version" "$stage/convert_csv.exe" "$stage/convert_csv_cli.exe"
 
   mkdir -p "$repo/dist"
   local zip_file=$repo/dist/$name-win64.zip setup_file=$repo/dist/$name-win64-setup.exe

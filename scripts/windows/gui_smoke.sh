@@ -1,10 +1,11 @@
 # A smoke test of the window program under Wine and Xvfb: the window opens with its title and
 # size, a workbook in a Chinese-named folder is converted through the file dialog by keyboard,
 # the close request ends the program with status 0. A screenshot stays in the results.
-# Sourced by scripts/test-windows.sh, which provides $build_dir, $results, run_wine, windows_path.
+# Sourced by scripts/test-windows.sh, which provides run_wine and windows_path.
+#   run_gui_smoke RESULTS RELEASE_FOLDER
 
 run_gui_smoke() {
-  local out=$1/gui
+  local out=$1/gui release=$2
   mkdir -p "$out/报表目录"
   cp "$out/../cases/small.xlsx" "$out/报表目录/报表.xlsx"
   local display=:$((90 + RANDOM % 100))
@@ -14,26 +15,33 @@ run_gui_smoke() {
   (
     export DISPLAY=$display
     sleep 2
-    run_wine "$build_dir-gui/convert_csv.exe" >"$out/out" 2>"$out/err" &
+    run_wine "$release/convert_csv.exe" >"$out/out" 2>"$out/err" &
     local program=$!
     local window
     window=$(timeout 60 xdotool search --sync --name 'v1.00：Tessaval' | head -n 1) || { echo "no window" >&2; exit 1; }
     xdotool getwindowgeometry "$window" >"$out/geometry"
     grep -q 'Geometry: 450x250' "$out/geometry" || { echo "window size: $(cat "$out/geometry")" >&2; exit 1; }
+    # Xvfb has no window manager to activate windows: the keyboard focus is set directly.
     # The browse button has the focus first; the dialog takes the full path as its file name.
-    xdotool windowactivate --sync "$window" key space
+    xdotool windowfocus --sync "$window" key space
     sleep 3
     xdotool type --delay 50 "$(windows_path "$out/报表目录/报表.xlsx")"
     xdotool key Return
     sleep 2
-    xdotool windowactivate --sync "$window" key Tab key space
+    xdotool windowfocus --sync "$window" key Tab key space
     local csv="$out/报表目录/报表(转档成功。请勿开启档案，开启会造成编码异常。).csv"
     local waited
     for waited in $(seq 1 30); do [[ -s $csv ]] && break; sleep 1; done
     sleep 1
     xwd -root -silent >"$out/window.xwd"
+    python3 "$repo/scripts/windows/xwd_to_png.py" "$out/window.xwd" "$out/window.png" && rm -f "$out/window.xwd"
     [[ -s $csv ]] || { echo "no CSV written" >&2; exit 1; }
-    xdotool windowactivate --sync "$window" key alt+F4
+    # The window writes what the command line writes, and its log reaches standard error.
+    run_wine "$release/convert_csv_cli.exe" -q -o "$(windows_path "$out/cli.csv")" \
+      "$(windows_path "$out/报表目录/报表.xlsx")" >/dev/null 2>&1
+    cmp "$csv" "$out/cli.csv" || { echo "the window's CSV differs from the command line's" >&2; exit 1; }
+    grep -qF '你的文件已经成功转档为utf8格式的csv档案' "$out/err" || { echo "no log on standard error" >&2; exit 1; }
+    xdotool windowfocus --sync "$window" key alt+F4
     local status=0
     wait "$program" || status=$?
     [[ $status -eq 0 ]] || { echo "status $status after the close request" >&2; exit 1; }
