@@ -18,6 +18,7 @@
 #include "platform/platform.hpp"
 #include "progress_line.hpp"
 #include "workbook/memory_budget.hpp"
+#include "workbook/read_progress.hpp"
 
 namespace cli {
 namespace {
@@ -86,8 +87,13 @@ private:
 
     void convert(const InputFile& file, bool direct) {
         const auto start = Clock::now();
+        // One file at a time: the line can say how far its worksheet is.
+        workbook::ReadProgress* reading = direct && progress_ != nullptr ? &reading_ : nullptr;
+        if (reading != nullptr) {
+            reading->begin(0);  // not the file before's
+        }
         if (progress_ != nullptr) {
-            progress_->started(file.path);
+            progress_->started(file.path, reading);
         }
         conversion::JobOutcome outcome;
         if (!file.base) {
@@ -96,13 +102,13 @@ private:
             outcome.kind = "wrong extension";
             outcome.message = "检测异常：选择的文件格式(非xlsx或xls)错误。";
         } else if (direct) {
-            outcome = convert_admitted(file, out_, err_);
+            outcome = convert_admitted(file, out_, err_, reading);
         } else {
             // Each table's rendering and each trace go out whole, not mixed with
             // another's (and the standard streams are not synchronised for threads).
             std::ostringstream preview;
             std::ostringstream trace;
-            outcome = convert_admitted(file, preview, trace);
+            outcome = convert_admitted(file, preview, trace, nullptr);
             const std::lock_guard lock(out_mutex_);
             out_ << preview.view() << std::flush;
             err_ << trace.view() << std::flush;
@@ -119,8 +125,10 @@ private:
         }
     }
 
-    conversion::JobOutcome convert_admitted(const InputFile& file, std::ostream& preview, std::ostream& trace) {
-        const conversion::JobRequest request = request_for(file, options_);
+    conversion::JobOutcome convert_admitted(const InputFile& file, std::ostream& preview, std::ostream& trace,
+                                            workbook::ReadProgress* reading) {
+        conversion::JobRequest request = request_for(file, options_);
+        request.progress = reading;
         if (options_.output_dir) {
             std::error_code ignored;
             std::filesystem::create_directories(conversion::path_from_utf8(request.base).parent_path(), ignored);
@@ -142,6 +150,7 @@ private:
     InterruptFlag interrupt_;
     ReportFile* report_ = nullptr;
     ProgressLine* progress_ = nullptr;
+    workbook::ReadProgress reading_;  // of the one file being converted when `direct`
     std::atomic<std::size_t> next_{0};
     std::mutex out_mutex_;
     std::mutex counts_mutex_;

@@ -85,6 +85,7 @@ workbook::ReadOptions read_options(const JobRequest& request, const workbook::Sh
     workbook::ReadOptions options;
     options.memory_budget = request.memory_budget;
     options.sheet = sheet;
+    options.progress = request.progress;
     return options;
 }
 

@@ -49,7 +49,8 @@ struct JobRequest {
     bool all_sheets = false;
     csv::WriteOptions format;
     bool preview = true;
-    std::size_t memory_budget = 0;  // per read; 0 for the default
+    std::size_t memory_budget = 0;               // per read; 0 for the default
+    workbook::ReadProgress* progress = nullptr;  // each read's way through its worksheet; null for no one
 };
 
 struct JobOutcome {

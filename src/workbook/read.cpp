@@ -69,7 +69,7 @@ std::ifstream open_for_reading(const fs::path& path) {
 
 // The .xls reader walks the compound file's sectors in memory; an encrypted .xlsx is
 // such a compound file as well, and that reader says so.
-Table read_compound_file(std::ifstream& stream, std::uint64_t size, MemoryBudget& budget, const SheetChoice& choice,
+Table read_compound_file(std::ifstream& stream, std::uint64_t size, MemoryBudget& budget, const ReadOptions& options,
                          std::vector<std::string>* names) {
     if (size > std::numeric_limits<std::size_t>::max()) {
         throw Error(ErrorKind::too_large, "文件太大");
@@ -80,11 +80,11 @@ Table read_compound_file(std::ifstream& stream, std::uint64_t size, MemoryBudget
     stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(stream.gcount()));
     stream.close();
-    return xls::read_first_sheet(bytes, budget, choice, names);
+    return xls::read_first_sheet(bytes, budget, options.sheet, names, options.progress);
 }
 
 // With `names`, the worksheets' names go there and the table is empty.
-Table read_checked(const fs::path& path, MemoryBudget& budget, const SheetChoice& choice,
+Table read_checked(const fs::path& path, MemoryBudget& budget, const ReadOptions& options,
                    std::vector<std::string>* names) {
     const std::uint64_t size = check_regular_file(path);
     std::ifstream stream = open_for_reading(path);
@@ -104,8 +104,8 @@ Table read_checked(const fs::path& path, MemoryBudget& budget, const SheetChoice
             *names = xlsx::worksheet_names(path, budget);
             return {};
         }
-        return xlsx::read_first_sheet(path, budget, choice);
-    case ContentKind::compound_file: return read_compound_file(stream, size, budget, choice, names);
+        return xlsx::read_first_sheet(path, budget, options.sheet, options.progress);
+    case ContentKind::compound_file: return read_compound_file(stream, size, budget, options, names);
     case ContentKind::biff_stream:
     case ContentKind::xml_spreadsheet2003: throw Error(ErrorKind::unsupported, describe_content(sniffed));
     default: throw Error(ErrorKind::not_workbook, describe_content(sniffed));
@@ -114,8 +114,11 @@ Table read_checked(const fs::path& path, MemoryBudget& budget, const SheetChoice
 
 Table read_guarded(const fs::path& path, const ReadOptions& options, std::vector<std::string>* names) {
     MemoryBudget budget(options.memory_budget != 0 ? options.memory_budget : default_memory_budget());
+    if (options.progress != nullptr) {
+        options.progress->begin(0);  // the worksheet is not found yet
+    }
     try {
-        return read_checked(path, budget, options.sheet, names);
+        return read_checked(path, budget, options, names);
     } catch (Error& error) {
         error.set_path(path_text(path));
         throw;

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "workbook/read_progress.hpp"
 #include "workbook/sheet_choice.hpp"
 #include "workbook/table.hpp"
 
 namespace workbook {
 
 struct ReadOptions {
-    std::size_t memory_budget = 0;  // bytes; 0 means default_memory_budget()
-    SheetChoice sheet;              // the first worksheet unless it says otherwise
+    std::size_t memory_budget = 0;     // bytes; 0 means default_memory_budget()
+    SheetChoice sheet;                 // the first worksheet unless it says otherwise
+    ReadProgress* progress = nullptr;  // how far the worksheet has been read; null for no one
 };
 
 // Looks at the file's content, not its name, and reads its first worksheet

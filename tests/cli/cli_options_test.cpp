@@ -301,6 +301,11 @@ TEST_F(cli_Options, OnATerminalABatchRedrawsOneProgressLineInPlace) {
     // The line is taken away before the summary.
     EXPECT_THAT(shown, HasSubstr("\r\x1b[K转档完毕：成功 2 个，失败 0 个"));
 
+    // One file with an option is a batch of one: its line too.
+    const std::string one = standard_error_on_a_terminal({"-q", at("a.xlsx")});
+    EXPECT_THAT(one, HasSubstr("\r\x1b[K[0/1] 失败 / failed 0 · "));
+    EXPECT_THAT(one, HasSubstr("\r\x1b[K转档完毕：成功 1 个，失败 0 个"));
+
     // One file given by name, with no option, is converted as ever: no progress line.
     const std::string single = standard_error_on_a_terminal({at("a.xlsx")});
     EXPECT_THAT(single, Not(HasSubstr("\x1b[K")));

@@ -5,14 +5,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "json_report.hpp"
 #include "memory_admission.hpp"
 #include "progress_line.hpp"
+#include "workbook/read_progress.hpp"
 
 namespace {
 
@@ -65,10 +73,81 @@ TEST(cli_ReportLine, HoldsTheFieldsOfAConvertedAndOfAFailedFile) {
 TEST(cli_ProgressLine, SaysDoneOfTotalFailuresTimeAndTheCurrentFile) {
     EXPECT_EQ(cli::ProgressLine::text(3, 10, 1, 2.5, "/data/a.xlsx"), "[3/10] 失败 / failed 1 · 2.5s · /data/a.xlsx");
     EXPECT_EQ(cli::ProgressLine::text(0, 1, 0, 0, ""), "[0/1] 失败 / failed 0 · 0.0s");
+    // The current file's way through its worksheet, before its name.
+    EXPECT_EQ(cli::ProgressLine::text(0, 1, 0, 12.25, "/data/big.xlsx", 42),
+              "[0/1] 失败 / failed 0 · 12.25s · 42% · /data/big.xlsx");
+    EXPECT_EQ(cli::ProgressLine::text(2, 5, 0, 1, "", 0), "[2/5] 失败 / failed 0 · 1.0s · 0%");
     // A long path keeps its end, cut at a character boundary.
-    const std::string text = cli::ProgressLine::text(1, 2, 0, 1, "/" + std::string(100, 'x') + "/名称名称名称.xlsx");
-    EXPECT_THAT(text, testing::EndsWith("/名称名称名称.xlsx"));
-    EXPECT_LT(text.size(), 120U);
+    for (const std::optional<unsigned> percent : {std::optional<unsigned>(), std::optional<unsigned>(100)}) {
+        const std::string text =
+            cli::ProgressLine::text(1, 2, 0, 1, "/" + std::string(100, 'x') + "/名称名称名称.xlsx", percent);
+        EXPECT_THAT(text, testing::EndsWith("/名称名称名称.xlsx"));
+        EXPECT_LT(text.size(), 130U);
+    }
+}
+
+TEST(cli_ProgressLine, PercentIsRoundedDownAndWholeOnlyAtTheEnd) {
+    constexpr std::uint64_t huge = std::uint64_t{1} << 62U;
+    struct Case {
+        std::uint64_t total;
+        std::uint64_t done;
+        std::optional<unsigned> percent;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, std::nullopt},  // no worksheet yet
+        {1000, 0, 0},         {1000, 9, 0},         {1000, 10, 1},        {3, 2, 66},        {1000, 999, 99},
+        {1000, 1000, 100},    {huge, huge / 2, 50}, {huge, huge - 1, 99}, {huge, huge, 100},
+    };
+    for (const Case& c : cases) {
+        workbook::ReadProgress reading;
+        reading.begin(c.total);
+        reading.reach(c.done);
+        EXPECT_EQ(cli::ProgressLine::percent_of(reading), c.percent) << c.done << " of " << c.total;
+    }
+}
+
+// What a file holds now, while another thread writes it.
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Waits, up to a deadline far beyond any redraw, for `text` to be drawn.
+bool drawn(const std::filesystem::path& path, std::string_view text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (contents(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(cli_ProgressLine, RedrawsTheCurrentFilesWayThroughItsWorksheet) {
+    const auto path =
+        std::filesystem::temp_directory_path() /
+        ("cli_progress_line_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::FILE* terminal = std::fopen(path.string().c_str(), "wb");
+    ASSERT_NE(terminal, nullptr);
+    {
+        logging::Logger logger("progress", nullptr);
+        workbook::ReadProgress reading;
+        cli::ProgressLine line(logger, 1, terminal);
+        line.started("big.xlsx", &reading);
+        reading.begin(1000);
+        reading.reach(420);
+        EXPECT_TRUE(drawn(path, " · 42% · big.xlsx")) << contents(path);
+        reading.finish();
+        EXPECT_TRUE(drawn(path, " · 100% · big.xlsx")) << contents(path);
+        // The next file, converted among others: no percentage.
+        line.started("next.xlsx");
+        EXPECT_TRUE(drawn(path, " · next.xlsx")) << contents(path);
+        EXPECT_EQ(contents(path).find("% · next.xlsx"), std::string::npos);
+    }
+    std::fclose(terminal);
+    EXPECT_TRUE(contents(path).ends_with("\r\x1b[K")) << "the line is taken away at the end";
+    std::filesystem::remove(path);
 }
 
 TEST(cli_MemoryAdmission, LargeFilesWaitForEachOtherWhileSmallOnesGoOn) {

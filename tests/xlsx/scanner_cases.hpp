@@ -57,6 +57,23 @@ inline std::string rows(std::string_view rows_xml) {
     return sheet("<sheetData>" + std::string(rows_xml) + "</sheetData>");
 }
 
+// Rows first .. last as spreadsheet programs write them, with every kind of cell.
+inline std::string numbered_rows(int first, int last) {
+    std::string xml;
+    for (int row = first; row <= last; ++row) {
+        const std::string r = std::to_string(row);
+        xml += "<row r=\"" + r + "\" spans=\"1:6\"><c r=\"A" + r + "\"><v>" + r + "</v></c>";
+        xml += "<c r=\"B" + r + "\" t=\"s\"><v>" + std::to_string(row % 2) + "</v></c>";
+        xml += "<c r=\"C" + r + "\" s=\"1\"><v>" + std::to_string(45000 + row) + "</v></c>";
+        xml += "<c r=\"D" + r + "\" t=\"inlineStr\"><is><t>第" + r + "行 &amp; \"q\"</t></is></c>";
+        if (row % 3 == 0) {
+            xml += "<c r=\"F" + r + "\" t=\"b\"><v>1</v></c>";
+        }
+        xml += "</row>";
+    }
+    return xml;
+}
+
 // What reading gave: the table, or the kind of failure.
 struct Outcome {
     std::optional<Grid> grid;
@@ -100,14 +117,17 @@ public:
     std::uint64_t sheet_entry() const { return *archive_.find("xl/worksheets/sheet1.xml"); }
 
     // Reads the worksheet as the reader does, or with the XML parser alone.
+    // `progress`, if any, counts the worksheet's bytes.
     Outcome read(SheetParser parser, std::optional<SheetParser>* used = nullptr,
-                 const workbook::xlsx::SliceOptions& slicing = {}, std::size_t budget_bytes = 64U << 20U) {
+                 const workbook::xlsx::SliceOptions& slicing = {}, std::size_t budget_bytes = 64U << 20U,
+                 workbook::ReadProgress* progress = nullptr) {
         workbook::MemoryBudget budget(budget_bytes);
         workbook::TableBuilder table(budget);
+        const workbook::xlsx::WorksheetContext counted{strings_, styles_, false, progress};
         try {
             const SheetParser by =
                 workbook::xlsx::read_worksheet(archive_, *archive_.find("xl/worksheets/sheet1.xml"),
-                                               "xl/worksheets/sheet1.xml", context(), table, budget, parser, slicing);
+                                               "xl/worksheets/sheet1.xml", counted, table, budget, parser, slicing);
             if (used != nullptr) {
                 *used = by;
             }

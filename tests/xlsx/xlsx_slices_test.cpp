@@ -15,23 +15,6 @@ namespace {
 
 using namespace xlsx_test;
 
-// Rows first .. last as spreadsheet programs write them, with every kind of cell.
-std::string numbered_rows(int first, int last) {
-    std::string xml;
-    for (int row = first; row <= last; ++row) {
-        const std::string r = std::to_string(row);
-        xml += "<row r=\"" + r + "\" spans=\"1:6\"><c r=\"A" + r + "\"><v>" + r + "</v></c>";
-        xml += "<c r=\"B" + r + "\" t=\"s\"><v>" + std::to_string(row % 2) + "</v></c>";
-        xml += "<c r=\"C" + r + "\" s=\"1\"><v>" + std::to_string(45000 + row) + "</v></c>";
-        xml += "<c r=\"D" + r + "\" t=\"inlineStr\"><is><t>第" + r + "行 &amp; \"q\"</t></is></c>";
-        if (row % 3 == 0) {
-            xml += "<c r=\"F" + r + "\" t=\"b\"><v>1</v></c>";
-        }
-        xml += "</row>";
-    }
-    return xml;
-}
-
 TEST(xlsx_slices, LargeSheetIsReadInSlicesOnSeveralThreads) {
     Package package(rows(numbered_rows(1, 400)));
     const Outcome reference = package.read(SheetParser::xml_parser);

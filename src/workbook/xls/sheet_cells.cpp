@@ -13,6 +13,50 @@ namespace {
 constexpr std::uint16_t substream_worksheet = 0x0010;
 constexpr unsigned wsbool_dialog = 0x10;
 
+// Where the substream at `position` ends at the latest: the next sheet's BOF
+// record, or the end of the stream.
+std::size_t substream_end(std::span<const std::byte> stream, std::size_t position, const Globals& globals) {
+    std::size_t end = stream.size();
+    for (const SheetEntry& sheet : globals.sheets) {
+        if (sheet.position > position && sheet.position < end) {
+            end = sheet.position;
+        }
+    }
+    return end;
+}
+
+// Moves the progress on every `step` bytes of records, not at each record.
+class SubstreamProgress {
+public:
+    SubstreamProgress(ReadProgress* progress, std::size_t start, std::size_t end)
+        : progress_(progress), start_(start), next_(progress != nullptr ? start + step : never) {
+        if (progress_ != nullptr) {
+            progress_->begin(end - start);
+        }
+    }
+
+    void at(std::size_t position) noexcept {
+        if (position >= next_) {
+            progress_->reach(position - start_);
+            next_ = position + step;
+        }
+    }
+
+    void finish() noexcept {
+        if (progress_ != nullptr) {
+            progress_->finish();
+        }
+    }
+
+private:
+    static constexpr std::size_t step = std::size_t{64} << 10U;
+    static constexpr std::size_t never = static_cast<std::size_t>(-1);
+
+    ReadProgress* progress_;
+    std::size_t start_;
+    std::size_t next_;
+};
+
 bool is_cell(std::uint16_t type) {
     switch (type) {
     case record_type::formula:
@@ -215,20 +259,22 @@ SheetKind sheet_kind(std::span<const std::byte> stream, std::size_t position) {
 }
 
 void read_sheet_cells(std::span<const std::byte> stream, std::size_t position, const Globals& globals,
-                      TextDecoder& decoder, TableBuilder& table) {
+                      TextDecoder& decoder, TableBuilder& table, ReadProgress* progress) {
+    SubstreamProgress moving(progress, position, substream_end(stream, position, globals));
     RecordReader records(stream, position);
     Record record;
     records.next(record);  // the BOF, which sheet_kind has checked
     CellReader cells(globals, decoder, table);
     int depth = 1;
     while (records.next(record)) {
+        moving.at(records.position());
         if (is_bof(record.type)) {
             ++depth;
             continue;
         }
         if (record.type == record_type::eof) {
             if (--depth == 0) {
-                return;
+                break;
             }
             continue;
         }
@@ -245,6 +291,7 @@ void read_sheet_cells(std::span<const std::byte> stream, std::size_t position, c
             throw;
         }
     }
+    moving.finish();
 }
 
 }  // namespace workbook::xls

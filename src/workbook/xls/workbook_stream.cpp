@@ -53,7 +53,7 @@ Worksheets find_worksheets(std::span<const std::byte> stream, const Globals& glo
 }  // namespace
 
 Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget, const SheetChoice& choice,
-                           std::vector<std::string>* names) {
+                           std::vector<std::string>* names, ReadProgress* progress) {
     RecordReader records(stream);
     Record bof;
     if (!records.next(bof) || !is_bof(bof.type)) {
@@ -79,7 +79,8 @@ Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBud
         return {};
     }
     TableBuilder table(budget);
-    read_sheet_cells(stream, worksheets.positions[choose_sheet(worksheets.names, choice)], globals, decoder, table);
+    read_sheet_cells(stream, worksheets.positions[choose_sheet(worksheets.names, choice)], globals, decoder, table,
+                     progress);
     return std::move(table).finish();
 }
 

@@ -52,7 +52,7 @@ bool looks_like_bare_biff(std::span<const std::byte> file) {
 }  // namespace
 
 Table read_first_sheet(std::span<const std::byte> file, MemoryBudget& budget, const SheetChoice& choice,
-                       std::vector<std::string>* names) {
+                       std::vector<std::string>* names, ReadProgress* progress) {
     if (!has_compound_signature(file)) {
         if (looks_like_bare_biff(file)) {
             throw old_biff_error();
@@ -69,7 +69,7 @@ Table read_first_sheet(std::span<const std::byte> file, MemoryBudget& budget, co
     BudgetCharge charge(budget);
     charge.add(stream.bytes.size());
     try {
-        return read_workbook_stream(stream.bytes, stream.biff_hint, budget, choice, names);
+        return read_workbook_stream(stream.bytes, stream.biff_hint, budget, choice, names, progress);
     } catch (Error& error) {
         error.add_context(stream.name + " 流");
         throw;

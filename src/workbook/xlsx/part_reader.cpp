@@ -7,12 +7,14 @@
 
 namespace workbook::xlsx {
 
-void parse_part(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name, XmlHandler& handler) {
+void parse_part(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name, XmlHandler& handler,
+                ReadProgress* progress) {
     try {
         ZipEntryReader reader = archive.open_entry(entry);
         XmlParser parser(handler);
+        ProgressPass pass(progress);
         // The part inflates on a second thread while it is parsed on this one.
-        ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); });
+        ReadAhead ahead(counted_reads(reader, pass));
         parser.parse([&ahead](std::span<char> buffer) { return ahead.read(buffer); });
     } catch (Error& error) {
         error.add_context("part " + std::string(part_name));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "workbook/memory_budget.hpp"
+#include "workbook/read_progress.hpp"
 #include "workbook/table.hpp"
 #include "workbook/xlsx/shared_strings.hpp"
 #include "workbook/xlsx/styles.hpp"
@@ -18,6 +19,7 @@ struct WorksheetContext {
     const SharedStrings& strings;
     const CellStyles& styles;
     bool date1904 = false;
+    ReadProgress* progress = nullptr;  // counts the part's bytes as they are read; null for no one
 };
 
 // The attributes of a cell's start tag that give the cell its meaning, as

@@ -24,7 +24,7 @@ public:
     using Piece = TableBuilder;
 
     SheetReading(const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget)
-        : context_(context), table_(table), budget_(budget) {}
+        : context_(context), table_(table), budget_(budget), pass_(context.progress) {}
 
     bool read_first(std::span<const char> bytes, SlicePlace place, RootNamespaces& root) {
         SheetCells cells(context_, table_, budget_);
@@ -32,6 +32,7 @@ public:
             return false;
         }
         table_.settle();
+        pass_.add(bytes.size());
         return true;
     }
 
@@ -48,6 +49,8 @@ public:
             return std::nullopt;
         }
         piece.settle();
+        // Counted once scanned, not once inflated: the slicer runs several slices ahead.
+        pass_.add(bytes.size());
         return piece;
     }
 
@@ -62,6 +65,7 @@ private:
     const WorksheetContext& context_;
     TableBuilder& table_;
     MemoryBudget& budget_;
+    ProgressPass pass_;
 };
 
 }  // namespace

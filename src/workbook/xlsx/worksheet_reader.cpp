@@ -87,7 +87,7 @@ void parse_with_expat(const ZipArchive& archive, std::uint64_t entry, std::strin
                       const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget) {
     SheetCells cells(context, table, budget);
     WorksheetHandler handler(cells);
-    parse_part(archive, entry, part_name, handler);
+    parse_part(archive, entry, part_name, handler, context.progress);
 }
 
 bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext& context, TableBuilder& table,
@@ -95,9 +95,9 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext
     return or_read_again([&] {
         ZipEntryReader reader = archive.open_entry(entry);
         SheetCells cells(context, table, budget);
+        ProgressPass pass(context.progress);
         // The part inflates on a second thread while the cells are scanned on this one.
-        ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); }, read_ahead_buffer,
-                        read_ahead_buffers);
+        ReadAhead ahead(counted_reads(reader, pass), read_ahead_buffer, read_ahead_buffers);
         return scan_worksheet(ahead, cells, budget);
     });
 }

@@ -131,7 +131,7 @@ Worksheets find_worksheets(const ZipArchive& archive, MemoryBudget& budget) {
             std::move(targets)};
 }
 
-Table read_package(const ZipArchive& archive, MemoryBudget& budget, const SheetChoice& choice) {
+Table read_package(const ZipArchive& archive, MemoryBudget& budget, const SheetChoice& choice, ReadProgress* progress) {
     const Worksheets worksheets = find_worksheets(archive, budget);
     const WorkbookInfo& workbook = worksheets.workbook;
     const Relationships& relationships = worksheets.relationships;
@@ -155,21 +155,25 @@ Table read_package(const ZipArchive& archive, MemoryBudget& budget, const SheetC
     }
 
     TableBuilder table(budget);
-    const WorksheetContext context{strings, styles, workbook.date1904};
+    const WorksheetContext context{strings, styles, workbook.date1904, progress};
+    if (progress != nullptr) {
+        progress->begin(archive.declared_size(*sheet_entry));
+    }
     read_worksheet(archive, *sheet_entry, target, context, table, budget);
     return std::move(table).finish();
 }
 
 }  // namespace
 
-Table read_first_sheet(const std::filesystem::path& path, MemoryBudget& budget, const SheetChoice& choice) {
+Table read_first_sheet(const std::filesystem::path& path, MemoryBudget& budget, const SheetChoice& choice,
+                       ReadProgress* progress) {
     const ZipArchive archive = ZipArchive::open_file(path);
-    return read_package(archive, budget, choice);
+    return read_package(archive, budget, choice, progress);
 }
 
 Table read_first_sheet(std::span<const std::byte> package, MemoryBudget& budget) {
     const ZipArchive archive = ZipArchive::open_memory(package);
-    return read_package(archive, budget, {});
+    return read_package(archive, budget, {}, nullptr);
 }
 
 std::vector<std::string> worksheet_names(const std::filesystem::path& path, MemoryBudget& budget) {
