@@ -53,7 +53,8 @@ public:
           logger_(logger),
           out_(out),
           err_(err),
-          admission_(workbook::default_memory_budget()) {}
+          budget_(workbook::default_memory_budget()),
+          admission_(budget_.limit()) {}
 
     BatchCounts run(unsigned jobs, ReportFile* report, ProgressLine* progress) {
         report_ = report;
@@ -102,13 +103,13 @@ private:
             outcome.kind = "wrong extension";
             outcome.message = "检测异常：选择的文件格式(非xlsx或xls)错误。";
         } else if (direct) {
-            outcome = convert_admitted(file, out_, err_, reading);
+            outcome = convert_admitted(file, out_, err_, reading, /*shared=*/false);
         } else {
             // Each table's rendering and each trace go out whole, not mixed with
             // another's (and the standard streams are not synchronised for threads).
             std::ostringstream preview;
             std::ostringstream trace;
-            outcome = convert_admitted(file, preview, trace, nullptr);
+            outcome = convert_admitted(file, preview, trace, nullptr, /*shared=*/true);
             const std::lock_guard lock(out_mutex_);
             out_ << preview.view() << std::flush;
             err_ << trace.view() << std::flush;
@@ -126,7 +127,7 @@ private:
     }
 
     conversion::JobOutcome convert_admitted(const InputFile& file, std::ostream& preview, std::ostream& trace,
-                                            workbook::ReadProgress* reading) {
+                                            workbook::ReadProgress* reading, bool shared) {
         conversion::JobRequest request = request_for(file, options_);
         request.progress = reading;
         if (options_.output_dir) {
@@ -137,7 +138,11 @@ private:
         const auto size = std::filesystem::file_size(conversion::path_from_utf8(file.path), error);
         // An .xlsx name, whatever its case: the package inflates.
         const bool zip_package = file.path.ends_with('x') || file.path.ends_with('X');
-        const Admitted admitted(admission_, error ? 0 : estimated_need(size, zip_package));
+        Admitted admitted(admission_, error ? 0 : estimated_need(size, zip_package));
+        if (shared) {
+            request.shared_budget = &budget_;
+            request.read_alone = [&admitted] { admitted.go_alone(); };
+        }
         return conversion::convert(request, logger_, preview, trace, out_);
     }
 
@@ -146,6 +151,7 @@ private:
     logging::Logger& logger_;
     std::ostream& out_;
     std::ostream& err_;
+    workbook::MemoryBudget budget_;  // charged by the reads that run at once
     MemoryAdmission admission_;
     InterruptFlag interrupt_;
     ReportFile* report_ = nullptr;

@@ -8,9 +8,20 @@ namespace cli {
 std::size_t MemoryAdmission::admit(std::size_t bytes) {
     const std::size_t taken = std::min(bytes, budget_);
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return used_ == 0 || taken <= budget_ - used_; });
+    freed_.wait(lock, [&] { return waiting_alone_ == 0 && (used_ == 0 || taken <= budget_ - used_); });
     used_ += taken;
     return taken;
+}
+
+std::size_t MemoryAdmission::admit_alone() {
+    std::unique_lock lock(mutex_);
+    ++waiting_alone_;
+    freed_.wait(lock, [&] { return used_ == 0; });
+    --waiting_alone_;
+    used_ = budget_;
+    // Others wait on this one's leaving now, not on its waiting.
+    freed_.notify_all();
+    return budget_;
 }
 
 void MemoryAdmission::release(std::size_t taken) {

@@ -89,6 +89,25 @@ workbook::ReadOptions read_options(const JobRequest& request, const workbook::Sh
     return options;
 }
 
+workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet) {
+    const auto path = path_from_utf8(request.input);
+    workbook::ReadOptions options = read_options(request, sheet);
+    if (request.shared_budget == nullptr) {
+        return workbook::read_sheet(path, options);
+    }
+    try {
+        options.shared_budget = request.shared_budget;
+        return workbook::read_sheet(path, options);
+    } catch (const workbook::Error& error) {
+        if (error.kind() != workbook::ErrorKind::too_large || !request.read_alone) {
+            throw;
+        }
+    }
+    request.read_alone();
+    options.shared_budget = nullptr;
+    return workbook::read_sheet(path, options);
+}
+
 // Reads one sheet and writes it to `output`; false when either failed.
 bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet, const std::string& output,
                    logging::Logger& logger, std::ostream& preview, std::ostream& trace, std::ostream& csv_out,
@@ -97,7 +116,7 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
     try {
         const auto t0 = Clock::now();
         logger.info("正在读取文件…");
-        table = workbook::read_sheet(path_from_utf8(request.input), read_options(request, sheet));
+        table = read_table(request, sheet);
         if (request.preview) {
             workbook::render_preview(table, preview);
             preview.flush();

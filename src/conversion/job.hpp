@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -49,7 +50,13 @@ struct JobRequest {
     bool all_sheets = false;
     csv::WriteOptions format;
     bool preview = true;
-    std::size_t memory_budget = 0;               // per read; 0 for the default
+    std::size_t memory_budget = 0;  // per read; 0 for the default
+    // Jobs that run at once may share one budget. A read that it stops as too
+    // large calls `read_alone`, which returns once the read may have the memory to
+    // itself, and is read once more with a budget of its own: so whether a file
+    // converts never depends on what else ran beside it.
+    workbook::MemoryBudget* shared_budget = nullptr;
+    std::function<void()> read_alone;
     workbook::ReadProgress* progress = nullptr;  // each read's way through its worksheet; null for no one
 };
 

@@ -113,7 +113,8 @@ Table read_checked(const fs::path& path, MemoryBudget& budget, const ReadOptions
 }
 
 Table read_guarded(const fs::path& path, const ReadOptions& options, std::vector<std::string>* names) {
-    MemoryBudget budget(options.memory_budget != 0 ? options.memory_budget : default_memory_budget());
+    MemoryBudget own_budget(options.memory_budget != 0 ? options.memory_budget : default_memory_budget());
+    MemoryBudget& budget = options.shared_budget != nullptr ? *options.shared_budget : own_budget;
     if (options.progress != nullptr) {
         options.progress->begin(0);  // the worksheet is not found yet
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/memory_budget.hpp"
 #include "workbook/read_progress.hpp"
 #include "workbook/sheet_choice.hpp"
 #include "workbook/table.hpp"
@@ -13,7 +14,10 @@
 namespace workbook {
 
 struct ReadOptions {
-    std::size_t memory_budget = 0;     // bytes; 0 means default_memory_budget()
+    std::size_t memory_budget = 0;  // bytes; 0 means default_memory_budget()
+    // Charged instead of a budget of the read's own (memory_budget is then not
+    // looked at): reads that run at once share it.
+    MemoryBudget* shared_budget = nullptr;
     SheetChoice sheet;                 // the first worksheet unless it says otherwise
     ReadProgress* progress = nullptr;  // how far the worksheet has been read; null for no one
 };

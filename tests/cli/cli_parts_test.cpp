@@ -169,6 +169,38 @@ TEST(cli_MemoryAdmission, LargeFilesWaitForEachOtherWhileSmallOnesGoOn) {
     EXPECT_EQ(admission.in_use(), 15U);
 }
 
+TEST(cli_MemoryAdmission, AReadGoingAloneWaitsForTheRunningOnesAndGoesBeforeNewOnes) {
+    cli::MemoryAdmission admission(100);
+    std::optional<cli::Admitted> running(std::in_place, admission, 30);
+    std::optional<cli::Admitted> retrying(std::in_place, admission, 30);
+
+    std::atomic<bool> alone{false};
+    auto going_alone = std::async(std::launch::async, [&] {
+        retrying->go_alone();
+        alone = true;
+    });
+    EXPECT_EQ(going_alone.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_EQ(admission.in_use(), 30U) << "its own admission is given back while it waits";
+
+    // A new file that would fit waits behind it.
+    std::atomic<bool> newcomer_in{false};
+    auto newcomer = std::async(std::launch::async, [&] {
+        const cli::Admitted admitted(admission, 10);
+        newcomer_in = true;
+    });
+    EXPECT_EQ(newcomer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+
+    running.reset();
+    going_alone.get();
+    EXPECT_TRUE(alone);
+    EXPECT_FALSE(newcomer_in);
+    EXPECT_EQ(admission.in_use(), 100U);
+    retrying.reset();
+    newcomer.get();
+    EXPECT_TRUE(newcomer_in);
+    EXPECT_EQ(admission.in_use(), 0U);
+}
+
 TEST(cli_MemoryAdmission, AFileLargerThanTheBudgetRunsAloneWithTheWholeBudget) {
     cli::MemoryAdmission admission(100);
     {

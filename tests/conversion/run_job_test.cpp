@@ -250,3 +250,56 @@ TEST_F(job_Run, FailedWriteIsReportedAfterTheConvertingLineAndLeavesNoFile) {
 }
 
 }  // namespace
+
+// Jobs that share a budget: a read that the others' charges leave no room for
+// is read again alone, and converts as it would have on its own.
+class job_SharedBudget : public job_Run {
+protected:
+    workbook::MemoryBudget shared{std::size_t{64} << 20U};
+    int alone_calls = 0;
+
+    conversion::JobOutcome convert_with(workbook::BudgetCharge& others, bool can_go_alone) {
+        conversion::JobRequest request;
+        request.input = folder.text() + "/report.xlsx";
+        test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(request.input));
+        request.base = folder.text() + "/report";
+        request.preview = false;
+        request.shared_budget = &shared;
+        if (can_go_alone) {
+            request.read_alone = [&] {
+                ++alone_calls;
+                others.clear();  // the other jobs have ended
+            };
+        }
+        std::ostringstream csv_out;
+        return conversion::convert(request, captured.logger(), preview, trace, csv_out);
+    }
+};
+
+TEST_F(job_SharedBudget, AReadWithNoRoomBesideTheOthersIsReadAgainAloneAndConverts) {
+    workbook::BudgetCharge others(shared, shared.limit() - 16);
+    const conversion::JobOutcome outcome = convert_with(others, true);
+
+    ASSERT_EQ(outcome.result, JobResult::converted) << outcome.message;
+    EXPECT_EQ(alone_calls, 1);
+    EXPECT_EQ(read_bytes(utf8_path(folder.text() + "/" + output_name("report"))), sheet_csv);
+    // The first try is not reported: the lines are those of a read that went well.
+    const auto logged = messages(captured);
+    ASSERT_EQ(logged.size(), 6u);
+    EXPECT_EQ(logged[0], (Message{info, "正在读取文件…"}));
+    EXPECT_THAT(logged[1].text, timed("读取完毕：共花了", "秒"));
+    EXPECT_EQ(trace.str(), "");
+    EXPECT_EQ(shared.used(), 0u) << "the failed try gave back what it charged";
+}
+
+TEST_F(job_SharedBudget, ReadsWithRoomStayOnTheSharedBudgetAndWithoutAWayToGoAloneTooLargeFails) {
+    {
+        workbook::BudgetCharge none(shared);
+        EXPECT_EQ(convert_with(none, true).result, JobResult::converted);
+        EXPECT_EQ(alone_calls, 0);
+    }
+    workbook::BudgetCharge others(shared, shared.limit() - 16);
+    const conversion::JobOutcome outcome = convert_with(others, false);
+    EXPECT_EQ(outcome.result, JobResult::failed);
+    EXPECT_EQ(outcome.kind, workbook::kind_name(workbook::ErrorKind::too_large));
+}
