@@ -4,6 +4,8 @@
 // closing the console (which no call sends) are run as the system runs every control event: on a
 // new thread at CtrlRoutine. Prints one line per check and, last, "all held"; exit status 0 only
 // then. (A process that a control event ends may also end with status 0: the last line tells.)
+// With --given-back: once a watcher and a hold have gone, Control+C ends the process; the last
+// line is then "Control+C sent with neither watcher nor hold".
 #include <windows.h>
 
 #include <QCoreApplication>
@@ -11,12 +13,11 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -139,18 +140,37 @@ void within(std::chrono::seconds limit, const char* what, Body body) {
     guard.join();
 }
 
-}  // namespace
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
 
-int main(int argc, char** argv) {
-    const QCoreApplication application(argc, argv);
+// A watcher and a hold come and go; then Control+C has its default effect again and ends the
+// process, so that this never returns.
+int check_given_back() {
+    {
+        const app::InterruptHold hold;
+        const app::InterruptWatcher watcher(nullptr);
+    }
+    if (!send(control_c)) {
+        say("FAILED: Control+C: sent");
+        return 1;
+    }
+    say("Control+C sent with neither watcher nor hold");
+    settle(std::chrono::seconds(10));
+    say("FAILED: Control+C: the process lives on after the watcher and the hold went");
+    return 1;
+}
+
+int check_held() {
     Checks checks;
     // As the window program does: the hold from the first progress page until the job ends.
     const app::InterruptHold hold;
 
     expect_one_signal(checks, {control_c, control_break});
 
-    // The watcher gone, its handler is gone too: the hold alone answers, and the process lives
-    // on to print the lines below.
+    // The watcher gone, the handler no longer reaches it: the hold alone answers, and the
+    // process lives on to print the lines below.
     for (const ControlEvent& event : {control_c, control_break}) {
         checks.expect(send(event), event.name, "sent with no watcher");
         settle(std::chrono::seconds(1));
@@ -164,7 +184,14 @@ int main(int argc, char** argv) {
         expect_one_signal(checks, {control_c, console_closed});
     });
 
-    std::printf(checks.all_held() ? "all held\n" : "some checks failed\n");
-    std::fflush(stdout);
+    say(checks.all_held() ? "all held" : "some checks failed");
     return checks.all_held() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QCoreApplication application(argc, argv);
+    const bool given_back = argc == 2 && std::string_view(argv[1]) == "--given-back";
+    return given_back ? check_given_back() : check_held();
 }
