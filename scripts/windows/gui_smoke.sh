@@ -44,7 +44,7 @@ gui_smoke_steps() {
   run_wine "$release/convert_csv.exe" >"$out/out" 2>"$out/err" &
   local program=$!
   local window
-  window=$(timeout 60 xdotool search --sync --name 'v1.00：Tessaval' | head -n 1) || { echo "no window" >&2; exit 1; }
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name 'v1.00：Tessaval' | head -n 1) || { echo "no window" >&2; exit 1; }
   xdotool getwindowgeometry "$window" >"$out/geometry"
   grep -q 'Geometry: 450x250' "$out/geometry" || { echo "window size: $(cat "$out/geometry")" >&2; exit 1; }
   convert_by_keyboard "$window" "$(windows_path "$out/报表目录/报表.xlsx")"

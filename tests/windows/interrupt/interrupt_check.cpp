@@ -64,8 +64,7 @@ bool send(const ControlEvent& event) {
         return false;
     }
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the event travels as the thread's argument
-    const HANDLE thread =
-        CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(std::uintptr_t{event.code}), 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(std::uintptr_t{event.code}), 0, nullptr);
     if (thread == nullptr) {
         return false;
     }
