@@ -63,6 +63,14 @@ if $with_gui; then
   status=0
   run_gui_smoke "$results" "$build_dir/release/convert_csv-$(release_version)" || status=$?
   record gui_smoke "$status"
+  source scripts/windows/gui_interrupt.sh
+  status=0
+  run_gui_interrupt "$results" "$build_dir/release/convert_csv-$(release_version)" || status=$?
+  record gui_interrupt "$status"
+  source scripts/windows/interrupt_check.sh
+  status=0
+  run_interrupt_check "$results" "$build_dir/release/convert_csv-$(release_version)" || status=$?
+  record interrupt_check "$status"
   source scripts/windows/installer_check.sh
   status=0
   run_installer_check || status=$?

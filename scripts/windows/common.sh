@@ -298,7 +298,7 @@ build_project() {
     dir=$build_dir-gui
     options+=(-DCONVERT_CSV_GUI=ON -DCONVERT_CSV_TESTS=OFF -DQT_HOST_PATH=/usr
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
-    targets=(convert_csv)
+    targets=(convert_csv windows_interrupt_check)
   fi
   local library
   for library in "${extra_libraries[@]}"; do prefixes+=("$("${library}_prefix")"); done

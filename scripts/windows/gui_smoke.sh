@@ -4,48 +4,64 @@
 # Sourced by scripts/test-windows.sh, which provides run_wine and windows_path.
 #   run_gui_smoke RESULTS RELEASE_FOLDER
 
+# convert_by_keyboard WINDOW FILE: chooses FILE (its Windows path) in the window's file dialog
+# and presses the convert button.
+convert_by_keyboard() {
+  # Xvfb has no window manager to activate windows: the keyboard focus is set directly.
+  # The browse button has the focus first; the dialog takes the full path as its file name.
+  xdotool windowfocus --sync "$1" key space
+  sleep 3
+  xdotool type --delay 50 "$2"
+  xdotool key Return
+  sleep 2
+  xdotool windowfocus --sync "$1" key Tab key space
+}
+
+# with_xvfb FUNCTION ARGUMENT...: runs FUNCTION in a subshell on a fresh Xvfb display.
+with_xvfb() {
+  local display=:$((90 + RANDOM % 100)) status=0
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  local xvfb=$!
+  (
+    export DISPLAY=$display
+    sleep 2
+    "$@"
+  ) || status=$?
+  kill "$xvfb" 2>/dev/null || true
+  return "$status"
+}
+
 run_gui_smoke() {
   local out=$1/gui release=$2
   mkdir -p "$out/报表目录"
   cp "$out/../cases/small.xlsx" "$out/报表目录/报表.xlsx"
-  local display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  local xvfb=$!
-  local ok=true
-  (
-    export DISPLAY=$display
-    sleep 2
-    run_wine "$release/convert_csv.exe" >"$out/out" 2>"$out/err" &
-    local program=$!
-    local window
-    window=$(timeout 60 xdotool search --sync --name 'v1.00：Tessaval' | head -n 1) || { echo "no window" >&2; exit 1; }
-    xdotool getwindowgeometry "$window" >"$out/geometry"
-    grep -q 'Geometry: 450x250' "$out/geometry" || { echo "window size: $(cat "$out/geometry")" >&2; exit 1; }
-    # Xvfb has no window manager to activate windows: the keyboard focus is set directly.
-    # The browse button has the focus first; the dialog takes the full path as its file name.
-    xdotool windowfocus --sync "$window" key space
-    sleep 3
-    xdotool type --delay 50 "$(windows_path "$out/报表目录/报表.xlsx")"
-    xdotool key Return
-    sleep 2
-    xdotool windowfocus --sync "$window" key Tab key space
-    local csv="$out/报表目录/报表(转档成功。请勿开启档案，开启会造成编码异常。).csv"
-    local waited
-    for waited in $(seq 1 30); do [[ -s $csv ]] && break; sleep 1; done
-    sleep 1
-    xwd -root -silent >"$out/window.xwd"
-    python3 "$repo/scripts/windows/xwd_to_png.py" "$out/window.xwd" "$out/window.png" && rm -f "$out/window.xwd"
-    [[ -s $csv ]] || { echo "no CSV written" >&2; exit 1; }
-    # The window writes what the command line writes, and its log reaches standard error.
-    run_wine "$release/convert_csv_cli.exe" -q -o "$(windows_path "$out/cli.csv")" \
-      "$(windows_path "$out/报表目录/报表.xlsx")" >/dev/null 2>&1
-    cmp "$csv" "$out/cli.csv" || { echo "the window's CSV differs from the command line's" >&2; exit 1; }
-    grep -qF '你的文件已经成功转档为utf8格式的csv档案' "$out/err" || { echo "no log on standard error" >&2; exit 1; }
-    xdotool windowfocus --sync "$window" key alt+F4
-    local status=0
-    wait "$program" || status=$?
-    [[ $status -eq 0 ]] || { echo "status $status after the close request" >&2; exit 1; }
-  ) || ok=false
-  kill "$xvfb" 2>/dev/null || true
-  $ok
+  with_xvfb gui_smoke_steps "$out" "$release"
+}
+
+# The smoke test's steps, in a subshell on Xvfb: each failure ends it with status 1.
+gui_smoke_steps() {
+  local out=$1 release=$2
+  run_wine "$release/convert_csv.exe" >"$out/out" 2>"$out/err" &
+  local program=$!
+  local window
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name 'v1.00：Tessaval' | head -n 1) || { echo "no window" >&2; exit 1; }
+  xdotool getwindowgeometry "$window" >"$out/geometry"
+  grep -q 'Geometry: 450x250' "$out/geometry" || { echo "window size: $(cat "$out/geometry")" >&2; exit 1; }
+  convert_by_keyboard "$window" "$(windows_path "$out/报表目录/报表.xlsx")"
+  local csv="$out/报表目录/报表(转档成功。请勿开启档案，开启会造成编码异常。).csv"
+  local waited
+  for waited in $(seq 1 30); do [[ -s $csv ]] && break; sleep 1; done
+  sleep 1
+  xwd -root -silent >"$out/window.xwd"
+  python3 "$repo/scripts/windows/xwd_to_png.py" "$out/window.xwd" "$out/window.png" && rm -f "$out/window.xwd"
+  [[ -s $csv ]] || { echo "no CSV written" >&2; exit 1; }
+  # The window writes what the command line writes, and its log reaches standard error.
+  run_wine "$release/convert_csv_cli.exe" -q -o "$(windows_path "$out/cli.csv")" \
+    "$(windows_path "$out/报表目录/报表.xlsx")" >/dev/null 2>&1
+  cmp "$csv" "$out/cli.csv" || { echo "the window's CSV differs from the command line's" >&2; exit 1; }
+  grep -qF '你的文件已经成功转档为utf8格式的csv档案' "$out/err" || { echo "no log on standard error" >&2; exit 1; }
+  xdotool windowfocus --sync "$window" key alt+F4
+  local status=0
+  wait "$program" || status=$?
+  [[ $status -eq 0 ]] || { echo "status $status after the close request" >&2; exit 1; }
 }

@@ -10,9 +10,10 @@
 
 namespace app {
 
-// While it lives, SIGINT (on Windows also the console's Control+C) does nothing;
-// then the earlier effect comes back. A job that outlives its window holds the
-// interrupt so that a second Control+C cannot kill it half-way through a file.
+// While it lives, SIGINT (on Windows the console's Control+C and Control+Break; closing
+// the console waits for the process to end itself) does nothing; then the earlier effect
+// comes back. A job that outlives its window holds the interrupt so that a second
+// Control+C cannot kill it half-way through a file.
 // Create it before any watcher and let it go after the last one.
 class InterruptHold {
 public:
@@ -24,7 +25,9 @@ public:
     ~InterruptHold();
 
 private:
+#ifndef _WIN32
     void (*previous_)(int);
+#endif
 };
 
 class InterruptWatcher : public QObject {

@@ -1,6 +1,6 @@
 // The interrupt on Windows: Control+C, Control+Break and closing the console window reach
 // a console control handler, which Windows runs on a thread of its own; it only posts the
-// news to the watcher's thread.
+// news to the watcher's thread, or, while a hold lives, swallows it.
 #include <windows.h>
 
 #include <QMetaObject>
@@ -15,6 +15,7 @@ namespace {
 struct Current {
     std::mutex mutex;
     InterruptWatcher* watcher = nullptr;
+    int holds = 0;
 };
 
 Current& current() {
@@ -29,11 +30,12 @@ BOOL WINAPI on_control(DWORD event) {
     {
         const std::scoped_lock lock(current().mutex);
         InterruptWatcher* watcher = current().watcher;
-        if (watcher == nullptr) {
+        if (watcher != nullptr) {
+            QMetaObject::invokeMethod(
+                watcher, [watcher] { Q_EMIT watcher->interrupted(); }, Qt::QueuedConnection);
+        } else if (current().holds == 0) {
             return FALSE;
         }
-        QMetaObject::invokeMethod(
-            watcher, [watcher] { Q_EMIT watcher->interrupted(); }, Qt::QueuedConnection);
     }
     if (event == CTRL_CLOSE_EVENT) {
         // Windows ends the process as soon as this returns: hold on, so that a running job
@@ -43,26 +45,45 @@ BOOL WINAPI on_control(DWORD event) {
     return TRUE;
 }
 
+// Added once and never removed: removing a handler waits until no handler runs, and the one
+// for a closed console does not return. Without a watcher or a hold it passes every event on.
+void install_handler() {
+    static const bool installed = SetConsoleCtrlHandler(on_control, TRUE) != 0;
+    (void)installed;
+}
+
 }  // namespace
 
-struct InterruptWatcher::Platform {
-    bool installed = false;
-};
+// The handler answers before the C runtime's, which would pass Control+Break on to the end of
+// the process even with SIGINT ignored.
+InterruptHold::InterruptHold() {
+    {
+        const std::scoped_lock lock(current().mutex);
+        ++current().holds;
+    }
+    install_handler();
+}
+
+InterruptHold::~InterruptHold() {
+    const std::scoped_lock lock(current().mutex);
+    --current().holds;
+}
+
+struct InterruptWatcher::Platform {};
 
 InterruptWatcher::InterruptWatcher(QObject* parent) : QObject(parent), platform_(std::make_unique<Platform>()) {
     {
         const std::scoped_lock lock(current().mutex);
         current().watcher = this;
     }
-    platform_->installed = SetConsoleCtrlHandler(on_control, TRUE) != 0;
+    install_handler();
 }
 
 InterruptWatcher::~InterruptWatcher() {
-    if (platform_->installed) {
-        SetConsoleCtrlHandler(on_control, FALSE);
-    }
     const std::scoped_lock lock(current().mutex);
-    current().watcher = nullptr;
+    if (current().watcher == this) {
+        current().watcher = nullptr;
+    }
 }
 
 }  // namespace app

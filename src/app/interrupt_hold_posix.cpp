@@ -1,5 +1,4 @@
-// The same on every platform: an ignored SIGINT is also how the C runtime on
-// Windows answers the console's Control+C.
+// While a hold lives, SIGINT is ignored.
 #include <csignal>
 
 #include "app/interrupt_watcher.hpp"
