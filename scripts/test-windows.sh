@@ -61,15 +61,15 @@ if $with_gui; then
   make_release
   source scripts/windows/gui_smoke.sh
   status=0
-  run_gui_smoke "$results" "$build_dir/release/convert_csv-$(release_version)" || status=$?
+  run_gui_smoke "$results" "$(release_folder)" || status=$?
   record gui_smoke "$status"
   source scripts/windows/gui_interrupt.sh
   status=0
-  run_gui_interrupt "$results" "$build_dir/release/convert_csv-$(release_version)" || status=$?
+  run_gui_interrupt "$results" "$(release_folder)" || status=$?
   record gui_interrupt "$status"
   source scripts/windows/interrupt_check.sh
   status=0
-  run_interrupt_check "$results" "$build_dir/release/convert_csv-$(release_version)" || status=$?
+  run_interrupt_check "$results" "$(release_folder)" || status=$?
   record interrupt_check "$status"
   source scripts/windows/installer_check.sh
   status=0

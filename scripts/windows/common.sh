@@ -363,14 +363,19 @@ PY
   log "release check: manifests and version information in place"
 }
 
+# The folder that the zip holds, as make_release stages it.
+release_folder() {
+  echo "$build_dir/release/convert_csv-$(release_version)"
+}
+
 # The zip (a folder to unzip and double-click) and the per-user installer, in dist/.
 make_release() {
-  local started=$SECONDS version qt qt_source
+  local started=$SECONDS version qt qt_source stage name
   version=$(release_version)
   qt=$(qt_prefix)
   qt_source=$(fetch_source qt6-base)
-  local name=convert_csv-$version
-  local stage=$build_dir/release/$name
+  stage=$(release_folder)
+  name=$(basename "$stage")
   rm -rf "$build_dir/release" && mkdir -p "$stage"/{platforms,styles,licenses}
 
   "$triplet-strip" -o "$stage/convert_csv.exe" "$build_dir-gui/convert_csv.exe"

@@ -2,15 +2,16 @@
 # as cmd starts it (through windows_console_start), a large workbook converted through the
 # dialog, and the console's Control+C sent while the job reads it. The window goes, the job
 # still writes the whole CSV after that, and the program ends with status 0.
-# Sourced by scripts/test-windows.sh after gui_smoke.sh, which provide $build_dir, $repo, log,
-# windows_path, with_xvfb and convert_by_keyboard.
+# Sourced by scripts/test-windows.sh after cli_cases.sh and gui_smoke.sh, which provide
+# $build_dir, $repo, $suffix, log, windows_path, with_xvfb, convert_by_keyboard, screenshot and
+# $window_title.
 #   run_gui_interrupt RESULTS RELEASE_FOLDER
 
 run_gui_interrupt() {
   local out=$1/gui_interrupt release=$2
   rm -rf "$out" && mkdir -p "$out/job"
   cp "$1/cases/large.xlsx" "$out/job/large.xlsx"
-  local csv="$out/job/large(转档成功。请勿开启档案，开启会造成编码异常。).csv"
+  local csv="$out/job/large$suffix"
   if with_xvfb gui_interrupt_steps "$out" "$release" "$csv"; then
     log "window interrupted from its console: passed"
   else
@@ -27,8 +28,8 @@ gui_interrupt_steps() {
     "$(windows_path "$out/send")" "$(windows_path "$out/sent")" "$(windows_path "$release/convert_csv.exe")")
   script -qefc "$command" "$out/console" >/dev/null 2>&1 &
   local started=$!
-  local title='v1.00：Tessaval' window
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name "$title" | head -n 1) || { echo "no window" >&2; exit 1; }
+  local window
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "$window_title" | head -n 1) || { echo "no window" >&2; exit 1; }
   # A plain name: the Chinese ones are the smoke test's, and xdotool now and then drops a
   # character it has to map first.
   convert_by_keyboard "$window" "$(windows_path "$out/job/large.xlsx")"
@@ -43,15 +44,14 @@ gui_interrupt_steps() {
     sleep 0.05
   done
   if ! $started_reading; then
-    xwd -root -silent >"$out/screen.xwd"
-    python3 "$repo/scripts/windows/xwd_to_png.py" "$out/screen.xwd" "$out/screen.png" && rm -f "$out/screen.xwd"
+    screenshot "$out/screen.png"
     echo "the job did not start" >&2
     exit 1
   fi
   touch "$out/send"
   local gone_at=
   for _ in $(seq 1 300); do
-    if ! xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; then
+    if ! xdotool search --onlyvisible --name "$window_title" >/dev/null 2>&1; then
       gone_at=$(date +%s.%N)
       break
     fi

@@ -1,8 +1,17 @@
 # A smoke test of the window program under Wine and Xvfb: the window opens with its title and
 # size, a workbook in a Chinese-named folder is converted through the file dialog by keyboard,
 # the close request ends the program with status 0. A screenshot stays in the results.
-# Sourced by scripts/test-windows.sh, which provides run_wine and windows_path.
+# Sourced by scripts/test-windows.sh after cli_cases.sh, which provide run_wine, windows_path
+# and $suffix.
 #   run_gui_smoke RESULTS RELEASE_FOLDER
+
+window_title='v1.00：Tessaval'
+
+# screenshot FILE: the whole Xvfb screen as a PNG.
+screenshot() {
+  xwd -root -silent >"$1.xwd"
+  python3 "$repo/scripts/windows/xwd_to_png.py" "$1.xwd" "$1" && rm -f "$1.xwd"
+}
 
 # convert_by_keyboard WINDOW FILE: chooses FILE (its Windows path) in the window's file dialog
 # and presses the convert button.
@@ -44,16 +53,15 @@ gui_smoke_steps() {
   run_wine "$release/convert_csv.exe" >"$out/out" 2>"$out/err" &
   local program=$!
   local window
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name 'v1.00：Tessaval' | head -n 1) || { echo "no window" >&2; exit 1; }
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "$window_title" | head -n 1) || { echo "no window" >&2; exit 1; }
   xdotool getwindowgeometry "$window" >"$out/geometry"
   grep -q 'Geometry: 450x250' "$out/geometry" || { echo "window size: $(cat "$out/geometry")" >&2; exit 1; }
   convert_by_keyboard "$window" "$(windows_path "$out/报表目录/报表.xlsx")"
-  local csv="$out/报表目录/报表(转档成功。请勿开启档案，开启会造成编码异常。).csv"
+  local csv="$out/报表目录/报表$suffix"
   local waited
   for waited in $(seq 1 30); do [[ -s $csv ]] && break; sleep 1; done
   sleep 1
-  xwd -root -silent >"$out/window.xwd"
-  python3 "$repo/scripts/windows/xwd_to_png.py" "$out/window.xwd" "$out/window.png" && rm -f "$out/window.xwd"
+  screenshot "$out/window.png"
   [[ -s $csv ]] || { echo "no CSV written" >&2; exit 1; }
   # The window writes what the command line writes, and its log reaches standard error.
   run_wine "$release/convert_csv_cli.exe" -q -o "$(windows_path "$out/cli.csv")" \
