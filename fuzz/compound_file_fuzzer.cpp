@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     workbook::MemoryBudget budget(fuzz::budget_bytes);
     try {
-        fuzz::exercise(workbook::xls::read_first_sheet(fuzz::as_bytes(data, size), budget));
+        fuzz::exercise(
+            workbook::read_with(workbook::xls::reader, workbook::Source::memory(fuzz::as_bytes(data, size)), {budget}));
     } catch (const workbook::Error&) {
     }
     return 0;

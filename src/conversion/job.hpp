@@ -1,5 +1,5 @@
 // The conversion job's steps that need no window: check the name, read the
-// first worksheet, show it on standard output, write the CSV, and log each stage.
+// chosen worksheet (the first by default), show it on standard output, write the CSV, and log each stage.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Reading the first worksheet of a workbook, whatever its format.
+// Reading a worksheet of a workbook, whatever its format.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +22,10 @@ struct ReadOptions {
     ReadProgress* progress = nullptr;  // how far the worksheet has been read; null for no one
 };
 
-// Looks at the file's content, not its name, and reads its first worksheet
-// with the matching reader (options.sheet is not looked at). Throws Error, with
-// the path set, on any failure.
-Table read_first_sheet(const std::filesystem::path& path, const ReadOptions& options = {});
-
-// The same for the worksheet that options.sheet chooses.
-Table read_sheet(const std::filesystem::path& path, const ReadOptions& options);
+// Looks at the file's content, not its name, and reads the worksheet that
+// options.sheet chooses (the first by default) with the matching reader. Throws
+// Error, with the path set, on any failure.
+Table read_sheet(const std::filesystem::path& path, const ReadOptions& options = {});
 
 // The names of the workbook's worksheets in tab order, as SheetChoice counts them.
 std::vector<std::string> sheet_names(const std::filesystem::path& path, const ReadOptions& options = {});

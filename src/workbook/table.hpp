@@ -1,4 +1,4 @@
-// The first worksheet as rows of cell texts, ready to be written as CSV.
+// A worksheet as rows of cell texts, ready to be written as CSV.
 //
 // Compact by design: the texts of all cells live in large blocks with a few bytes
 // of position per cell, so the table costs about what its CSV will, and its

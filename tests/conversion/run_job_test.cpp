@@ -94,7 +94,7 @@ protected:
 
     std::string rendered(const std::string& path) {
         std::ostringstream out;
-        workbook::render_preview(workbook::read_first_sheet(utf8_path(path)), out);
+        workbook::render_preview(workbook::read_sheet(utf8_path(path)), out);
         return out.str();
     }
 };
@@ -203,7 +203,7 @@ TEST_F(job_Run, DamagedWorkbookFailsAndLeavesTheEarlierCsvAlone) {
     // The trace tells all that the reader knew of the failure.
     std::string expected = "Traceback (conversion failed):\n  stage: reading " + input + "\n";
     try {
-        workbook::read_first_sheet(utf8_path(input));
+        workbook::read_sheet(utf8_path(input));
         ADD_FAILURE() << "the damaged workbook was read";
     } catch (const workbook::Error& failure) {
         EXPECT_EQ(logged[1].text, "转档失败：" + failure.message());

@@ -46,7 +46,7 @@ protected:
 
     static workbook::Error read_error(const fs::path& path, const workbook::ReadOptions& options = {}) {
         try {
-            workbook::read_first_sheet(path, options);
+            workbook::read_sheet(path, options);
         } catch (const workbook::Error& error) {
             return error;
         }
@@ -72,7 +72,7 @@ TEST_F(read_entry, ReadsAnXlsxWhateverItsName) {
             .bytes();
     for (const char* name : {"报表 一.xlsx", "report.xls", "no_extension"}) {
         const fs::path path = write(fs::path(std::u8string(reinterpret_cast<const char8_t*>(name))), package);
-        EXPECT_EQ(test_support::table_grid(workbook::read_first_sheet(path)), (Grid{{"1", "二"}})) << name;
+        EXPECT_EQ(test_support::table_grid(workbook::read_sheet(path)), (Grid{{"1", "二"}})) << name;
     }
 }
 
@@ -86,7 +86,7 @@ TEST_F(read_entry, ReadsAnXlsWhateverItsName) {
         xls_file(8, xf(0, true) + xf(0), {{u"Sheet1", 0, 0x0010, number(0, 0, 1, 1.5) + label8(1, 1, u"二")}});
     for (const char* name : {"old.xls", "old.xlsx"}) {
         const fs::path path = write(name, as_string(book));
-        EXPECT_EQ(test_support::table_grid(workbook::read_first_sheet(path)), (Grid{{"1.5", ""}, {"", "二"}})) << name;
+        EXPECT_EQ(test_support::table_grid(workbook::read_sheet(path)), (Grid{{"1.5", ""}, {"", "二"}})) << name;
     }
 }
 
@@ -239,7 +239,7 @@ TEST_F(read_entry, MemoryBudgetStopsALargeSheet) {
     const workbook::Error error = read_error(path, workbook::ReadOptions{.memory_budget = 64 * 1024, .sheet = {}});
     EXPECT_EQ(error.kind(), ErrorKind::too_large);
     EXPECT_EQ(error.path(), utf8(path));
-    EXPECT_EQ(test_support::table_grid(workbook::read_first_sheet(path)).size(), 2000U);
+    EXPECT_EQ(test_support::table_grid(workbook::read_sheet(path)).size(), 2000U);
 }
 
 }  // namespace

@@ -101,10 +101,22 @@ TEST_P(SheetChoice, ASheetThatIsNotThereListsThoseThatAre) {
     }
 }
 
-TEST_P(SheetChoice, TheFirstSheetReaderLooksAtNoChoice) {
-    workbook::ReadOptions options;
-    options.sheet.position = 2;
-    EXPECT_EQ(a1_of(workbook::read_first_sheet(write_workbook(folder, GetParam()), options)), "数据");
+TEST_P(SheetChoice, WithoutAChoiceTheFirstWorksheetIsRead) {
+    EXPECT_EQ(a1_of(workbook::read_sheet(write_workbook(folder, GetParam()))), "数据");
+}
+
+// The chosen worksheet's part is missing: the message speaks of that worksheet, whichever it is.
+TEST(SheetChoiceXlsx, AMissingPartIsNotCalledTheFirstWorksheets) {
+    const test_support::TempFolder folder;
+    const auto path = folder.path() / "book.xlsx";
+    test_support::sheets_xlsx(sheets).remove("xl/worksheets/sheet3.xml").write(path);
+    try {
+        a1_of(path, {2, std::nullopt});
+        ADD_FAILURE() << "no error";
+    } catch (const workbook::Error& error) {
+        EXPECT_EQ(error.kind(), workbook::ErrorKind::damaged);
+        EXPECT_THAT(error.message(), HasSubstr("找不到工作表“Sheet:2”的部件"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetChoice, testing::Values(false, true),

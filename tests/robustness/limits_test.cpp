@@ -32,7 +32,7 @@ workbook::Table read_bytes_as_file(const std::string& bytes, std::size_t budget 
     const test_support::TempFolder folder;
     const auto path = folder.path() / "book";
     test_support::write_bytes(path, bytes);
-    return workbook::read_first_sheet(path, workbook::ReadOptions{.memory_budget = budget, .sheet = {}});
+    return workbook::read_sheet(path, workbook::ReadOptions{.memory_budget = budget, .sheet = {}});
 }
 
 std::string text(const xls_test::Bytes& bytes) {

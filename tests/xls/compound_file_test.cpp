@@ -81,7 +81,8 @@ TEST(xls_compound_file, FollowsTheDifatChainForALargeFat) {
     ASSERT_GT(file.fat_sectors.size(), 109U);
 
     workbook::MemoryBudget budget(std::size_t{1} << 30U);
-    const workbook::Table table = workbook::xls::read_first_sheet(file.bytes, budget);
+    const workbook::Table table =
+        workbook::read_with(workbook::xls::reader, workbook::Source::memory(file.bytes), {budget});
     EXPECT_EQ(table.row_count(), rows);
     EXPECT_EQ(table.column_count(), columns);
     std::size_t checked = 0;

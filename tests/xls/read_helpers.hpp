@@ -19,7 +19,7 @@ using Grid = std::vector<std::vector<std::string>>;
 
 inline Grid read_grid(const Bytes& file, std::size_t budget_bytes = std::size_t{1} << 30U) {
     workbook::MemoryBudget budget(budget_bytes);
-    const workbook::Table table = workbook::xls::read_first_sheet(file, budget);
+    const workbook::Table table = workbook::read_with(workbook::xls::reader, workbook::Source::memory(file), {budget});
     Grid grid(table.row_count(), std::vector<std::string>(table.column_count()));
     table.for_each_row([&](std::uint32_t row, std::span<const workbook::CellRef> cells) {
         for (const workbook::CellRef& cell : cells) {

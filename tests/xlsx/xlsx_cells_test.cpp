@@ -35,7 +35,8 @@ std::ostream& operator<<(std::ostream& out, const CellCase& c) {
 Grid read_grid(const XlsxBuilder& builder) {
     const std::string package = builder.bytes();
     workbook::MemoryBudget budget(64U << 20U);
-    return test_support::table_grid(workbook::xlsx::read_first_sheet(std::as_bytes(std::span(package)), budget));
+    return test_support::table_grid(workbook::read_with(
+        workbook::xlsx::reader, workbook::Source::memory(std::as_bytes(std::span(package))), {budget}));
 }
 
 class XlsxCells : public testing::TestWithParam<CellCase> {};

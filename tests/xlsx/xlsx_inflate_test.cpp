@@ -38,7 +38,7 @@ EntryBytes locate(const std::string& zip, std::string_view name) {
 std::optional<ErrorKind> read_error(const std::string& zip) {
     workbook::MemoryBudget budget(64U << 20U);
     try {
-        workbook::xlsx::read_first_sheet(std::as_bytes(std::span(zip)), budget);
+        workbook::read_with(workbook::xlsx::reader, workbook::Source::memory(std::as_bytes(std::span(zip))), {budget});
     } catch (const workbook::Error& error) {
         return error.kind();
     }

@@ -38,7 +38,8 @@ TEST_P(XlsxMemoryBudget, IsGivenBackAfterTheWholeReading) {
     workbook::MemoryBudget budget(64U << 20U);
     std::optional<ErrorKind> error;
     try {
-        const workbook::Table table = workbook::xlsx::read_first_sheet(std::as_bytes(std::span(zip)), budget);
+        const workbook::Table table = workbook::read_with(
+            workbook::xlsx::reader, workbook::Source::memory(std::as_bytes(std::span(zip))), {budget});
         EXPECT_EQ(budget.used(), 0U) << "with the table read";
     } catch (const workbook::Error& e) {
         error = e.kind();

@@ -31,7 +31,8 @@ const std::string package_rel_ns = "http://schemas.openxmlformats.org/package/20
 
 workbook::Table read_table(const std::string& package, std::size_t budget_bytes = test_budget) {
     workbook::MemoryBudget budget(budget_bytes);
-    return workbook::xlsx::read_first_sheet(std::as_bytes(std::span(package)), budget);
+    return workbook::read_with(workbook::xlsx::reader, workbook::Source::memory(std::as_bytes(std::span(package))),
+                               {budget});
 }
 
 Grid read_grid(const XlsxBuilder& builder) {

@@ -29,7 +29,8 @@ constexpr std::string_view rel_type = "http://schemas.openxmlformats.org/officeD
 
 workbook::Table read_table(const std::string& package) {
     workbook::MemoryBudget budget(test_budget);
-    return workbook::xlsx::read_first_sheet(std::as_bytes(std::span(package)), budget);
+    return workbook::read_with(workbook::xlsx::reader, workbook::Source::memory(std::as_bytes(std::span(package))),
+                               {budget});
 }
 
 std::string relationship(const std::string& id, const std::string& type, const std::string& target) {

@@ -50,10 +50,14 @@ Worksheets find_worksheets(std::span<const std::byte> stream, const Globals& glo
     return worksheets;
 }
 
-}  // namespace
+// The globals, decrypted where the default password opens them, and the worksheets they list.
+struct OpenedStream {
+    TextDecoder decoder;
+    Globals globals;
+    Worksheets worksheets;
+};
 
-Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget, const SheetChoice& choice,
-                           std::vector<std::string>* names, ReadProgress* progress) {
+OpenedStream open_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget) {
     RecordReader records(stream);
     Record bof;
     if (!records.next(bof) || !is_bof(bof.type)) {
@@ -69,19 +73,23 @@ Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBud
     const int biff = version == version_biff8 ? 8 : version == version_biff5 ? 5 : biff_hint;
 
     decrypt_if_encrypted(stream, records.position(), biff);
-    TextDecoder decoder(biff);
-    Globals globals(budget);
-    read_globals(records, decoder, globals);
+    OpenedStream opened{TextDecoder(biff), Globals(budget), {}};
+    read_globals(records, opened.decoder, opened.globals);
+    opened.worksheets = find_worksheets(stream, opened.globals);
+    return opened;
+}
 
-    const Worksheets worksheets = find_worksheets(stream, globals);
-    if (names != nullptr) {
-        *names = worksheets.names;
-        return {};
-    }
-    TableBuilder table(budget);
-    read_sheet_cells(stream, worksheets.positions[choose_sheet(worksheets.names, choice)], globals, decoder, table,
-                     progress);
-    return std::move(table).finish();
+}  // namespace
+
+std::vector<std::string> worksheet_names(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget) {
+    return open_stream(stream, biff_hint, budget).worksheets.names;
+}
+
+void read_worksheet(std::span<std::byte> stream, int biff_hint, const SheetRequest& request, TableBuilder& table) {
+    OpenedStream opened = open_stream(stream, biff_hint, request.budget);
+    const std::size_t chosen = choose_sheet(opened.worksheets.names, request.sheet);
+    read_sheet_cells(stream, opened.worksheets.positions[chosen], opened.globals, opened.decoder, table,
+                     request.progress);
 }
 
 }  // namespace workbook::xls

@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "workbook/memory_budget.hpp"
-#include "workbook/read_progress.hpp"
-#include "workbook/sheet_choice.hpp"
-#include "workbook/table.hpp"
+#include "workbook/format_reader.hpp"
 
 namespace workbook::xls {
 
 // `biff_hint` (5 or 8, from the stream's name) is used when the BOF record's
 // version says neither. A workbook encrypted with the default password is
-// decrypted in place first. `choice` picks the worksheet; with `names`, the names
-// of the worksheets go there instead and the table is empty. `progress`, if
-// any, follows the worksheet's records.
-Table read_workbook_stream(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget,
-                           const SheetChoice& choice = {}, std::vector<std::string>* names = nullptr,
-                           ReadProgress* progress = nullptr);
+// decrypted in place first.
+std::vector<std::string> worksheet_names(std::span<std::byte> stream, int biff_hint, MemoryBudget& budget);
+void read_worksheet(std::span<std::byte> stream, int biff_hint, const SheetRequest& request, TableBuilder& table);
 
 }  // namespace workbook::xls

@@ -49,31 +49,53 @@ bool looks_like_bare_biff(std::span<const std::byte> file) {
     return old_bof && length >= 4 && length <= 16 && known_substream;
 }
 
-}  // namespace
+// The workbook stream of a compound file, copied out and charged for as long as it is read.
+struct OpenedWorkbook {
+    WorkbookStream stream;
+    BudgetCharge charge;
+};
 
-Table read_first_sheet(std::span<const std::byte> file, MemoryBudget& budget, const SheetChoice& choice,
-                       std::vector<std::string>* names, ReadProgress* progress) {
+OpenedWorkbook open_workbook(std::span<const std::byte> file, MemoryBudget& budget) {
     if (!has_compound_signature(file)) {
         if (looks_like_bare_biff(file)) {
             throw old_biff_error();
         }
         throw Error(ErrorKind::not_workbook, "不是复合文档");
     }
-    WorkbookStream stream;
+    OpenedWorkbook opened;
     try {
-        stream = extract_workbook_stream(file);
+        opened.stream = extract_workbook_stream(file);
     } catch (Error& error) {
         error.add_context("复合文档结构");
         throw;
     }
-    BudgetCharge charge(budget);
-    charge.add(stream.bytes.size());
+    opened.charge = BudgetCharge(budget, opened.stream.bytes.size());
+    return opened;
+}
+
+// Runs `read` on the workbook stream, naming the stream on the trace of its errors.
+template <typename Read>
+auto with_stream(const Source& source, MemoryBudget& budget, Read read) {
+    const LoadedFile file(source, budget);
+    OpenedWorkbook opened = open_workbook(file.bytes(), budget);
     try {
-        return read_workbook_stream(stream.bytes, stream.biff_hint, budget, choice, names, progress);
+        return read(opened.stream);
     } catch (Error& error) {
-        error.add_context(stream.name + " 流");
+        error.add_context(opened.stream.name + " 流");
         throw;
     }
+}
+
+}  // namespace
+
+std::vector<std::string> sheet_names(const Source& source, MemoryBudget& budget) {
+    return with_stream(source, budget,
+                       [&](WorkbookStream& stream) { return worksheet_names(stream.bytes, stream.biff_hint, budget); });
+}
+
+void read_sheet(const Source& source, const SheetRequest& request, TableBuilder& table) {
+    with_stream(source, request.budget,
+                [&](WorkbookStream& stream) { read_worksheet(stream.bytes, stream.biff_hint, request, table); });
 }
 
 }  // namespace workbook::xls

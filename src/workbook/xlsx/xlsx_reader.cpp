@@ -131,14 +131,16 @@ Worksheets find_worksheets(const ZipArchive& archive, MemoryBudget& budget) {
             std::move(targets)};
 }
 
-Table read_package(const ZipArchive& archive, MemoryBudget& budget, const SheetChoice& choice, ReadProgress* progress) {
+void read_package(const ZipArchive& archive, const SheetRequest& request, TableBuilder& table) {
+    MemoryBudget& budget = request.budget;
     const Worksheets worksheets = find_worksheets(archive, budget);
     const WorkbookInfo& workbook = worksheets.workbook;
     const Relationships& relationships = worksheets.relationships;
-    const std::string& target = worksheets.targets[choose_sheet(worksheets.names, choice)];
+    const std::size_t chosen = choose_sheet(worksheets.names, request.sheet);
+    const std::string& target = worksheets.targets[chosen];
     const auto sheet_entry = archive.find(target);
     if (!sheet_entry) {
-        throw with_part(Error(ErrorKind::damaged, "找不到第一个工作表的部件"), target);
+        throw with_part(Error(ErrorKind::damaged, "找不到工作表“" + worksheets.names[chosen] + "”的部件"), target);
     }
 
     SharedStrings strings;
@@ -154,31 +156,27 @@ Table read_package(const ZipArchive& archive, MemoryBudget& budget, const SheetC
         }
     }
 
-    TableBuilder table(budget);
-    const WorksheetContext context{strings, styles, workbook.date1904, progress};
-    if (progress != nullptr) {
-        progress->begin(archive.declared_size(*sheet_entry));
+    const WorksheetContext context{strings, styles, workbook.date1904, request.progress};
+    if (request.progress != nullptr) {
+        request.progress->begin(archive.declared_size(*sheet_entry));
     }
     read_worksheet(archive, *sheet_entry, target, context, table, budget);
-    return std::move(table).finish();
+}
+
+ZipArchive open_archive(const Source& source) {
+    return source.in_memory() ? ZipArchive::open_memory(source.bytes()) : ZipArchive::open_file(source.path());
 }
 
 }  // namespace
 
-Table read_first_sheet(const std::filesystem::path& path, MemoryBudget& budget, const SheetChoice& choice,
-                       ReadProgress* progress) {
-    const ZipArchive archive = ZipArchive::open_file(path);
-    return read_package(archive, budget, choice, progress);
-}
-
-Table read_first_sheet(std::span<const std::byte> package, MemoryBudget& budget) {
-    const ZipArchive archive = ZipArchive::open_memory(package);
-    return read_package(archive, budget, {}, nullptr);
-}
-
-std::vector<std::string> worksheet_names(const std::filesystem::path& path, MemoryBudget& budget) {
-    const ZipArchive archive = ZipArchive::open_file(path);
+std::vector<std::string> sheet_names(const Source& source, MemoryBudget& budget) {
+    const ZipArchive archive = open_archive(source);
     return find_worksheets(archive, budget).names;
+}
+
+void read_sheet(const Source& source, const SheetRequest& request, TableBuilder& table) {
+    const ZipArchive archive = open_archive(source);
+    read_package(archive, request, table);
 }
 
 }  // namespace workbook::xlsx
