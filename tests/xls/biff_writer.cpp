@@ -147,6 +147,12 @@ Bytes xf(std::uint16_t format, bool style) {
     return record(0x00E0, Payload().u16(0).u16(format).u16(style ? 0xFFF5 : 0x0001).raw(std::string(14, '\0')));
 }
 
+Bytes font5(unsigned charset) {
+    // Height, attributes, colour, weight, escapement, underline, family, character set, reserved, name.
+    return record(0x0031, Payload().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(charset).u8(0).string5(
+                              "Arial", 1));
+}
+
 Bytes format8(std::uint16_t id, std::u16string_view code) {
     return record(0x041E, Payload().u16(id).string8(code));
 }

@@ -48,6 +48,8 @@ Bytes codepage(std::uint16_t value);
 Bytes datemode(bool date1904);
 Bytes filepass();
 Bytes xf(std::uint16_t format, bool style = false);
+// A BIFF5 FONT record (Arial, 10 points) with this character set.
+Bytes font5(unsigned charset);
 Bytes format8(std::uint16_t id, std::u16string_view code);
 Bytes format5(std::uint16_t id, std::string_view code);
 // One SST record (no CONTINUE) with the strings; `count` defaults to their number.

@@ -24,6 +24,10 @@ int normalize_codepage(std::uint16_t value) {
     }
 }
 
+Error undecodable_codepage(int codepage) {
+    return {ErrorKind::unsupported, "工作簿的文字使用代码页 " + std::to_string(codepage) + "，无法解码"};
+}
+
 void append_codepage_text(std::string& out, int codepage, std::string_view bytes) {
     const bool ascii =
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80U) == 0; });
@@ -31,17 +35,11 @@ void append_codepage_text(std::string& out, int codepage, std::string_view bytes
         out.append(bytes);
         return;
     }
-    if (std::optional<std::string> decoded = platform::decode_codepage(codepage, bytes)) {
-        out.append(*decoded);
-        return;
+    std::optional<std::string> decoded = platform::decode_codepage(codepage, bytes);
+    if (!decoded) {
+        throw undecodable_codepage(codepage);
     }
-    if (std::optional<std::string> decoded = platform::decode_codepage(1252, bytes)) {
-        out.append(*decoded);
-        return;
-    }
-    for (const char c : bytes) {
-        append_code_point(out, static_cast<unsigned char>(c));
-    }
+    out.append(*decoded);
 }
 
 void TextDecoder::read_string(ContinuedReader& in, int count_size, std::string& out) {

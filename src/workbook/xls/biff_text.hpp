@@ -14,8 +14,11 @@ namespace workbook::xls {
 // aliases 32768 and 32769 become 10000 and 1252).
 int normalize_codepage(std::uint16_t value);
 
+// The "unsupported" error of text in a code page that cannot be decoded here.
+Error undecodable_codepage(int codepage);
+
 // Bytes in a Windows code page as UTF-8. Plain ASCII is copied as it is; a code
-// page that cannot be converted falls back to 1252.
+// page that cannot be converted is the "unsupported" error, never a guess.
 void append_codepage_text(std::string& out, int codepage, std::string_view bytes);
 
 class TextDecoder {

@@ -1,12 +1,71 @@
 #include "workbook/xls/globals.hpp"
 
+#include <optional>
 #include <utility>
+
+#include "platform/platform.hpp"
 
 namespace workbook::xls {
 
 namespace {
 
 constexpr std::uint16_t xf_style_flag = 0x0004;
+constexpr std::size_t font_charset_offset = 12;
+
+// The Windows code page of a font's character set, for the character sets that name one.
+// 0 (ANSI) is left out: writers that do not care put it on every font.
+std::optional<int> codepage_of_charset(unsigned charset) {
+    switch (charset) {
+    case 128: return 932;   // Shift-JIS
+    case 129: return 949;   // Hangul
+    case 134: return 936;   // GB2312
+    case 136: return 950;   // Big5
+    case 161: return 1253;  // Greek
+    case 162: return 1254;  // Turkish
+    case 177: return 1255;  // Hebrew
+    case 178: return 1256;  // Arabic
+    case 186: return 1257;  // Baltic
+    case 204: return 1251;  // Cyrillic
+    case 222: return 874;   // Thai
+    case 238: return 1250;  // Eastern Europe
+    default: return std::nullopt;
+    }
+}
+
+// A byte-string workbook's text is in the code page its CODEPAGE record names;
+// without one, in that of the first font whose character set names one, else 1252.
+class CodePageChoice {
+public:
+    explicit CodePageChoice(TextDecoder& decoder) : decoder_(decoder) {}
+
+    void declared(const Record& record) {
+        if (record.data.size() < 2) {
+            return;
+        }
+        const int codepage = normalize_codepage(load_u16(record.data.data()));
+        // BIFF8 text is UTF-16 whatever the record says.
+        if (decoder_.biff() != 8 && !platform::can_decode_codepage(codepage)) {
+            throw undecodable_codepage(codepage);
+        }
+        decoder_.set_codepage(codepage);
+        settled_ = true;
+    }
+
+    // BIFF5 and later fonts carry their character set; BIFF2-4 fonts do not.
+    void font(const Record& record) {
+        if (settled_ || decoder_.biff() < 5 || record.data.size() <= font_charset_offset) {
+            return;
+        }
+        if (const auto codepage = codepage_of_charset(std::to_integer<unsigned>(record.data[font_charset_offset]))) {
+            decoder_.set_codepage(*codepage);
+            settled_ = true;
+        }
+    }
+
+private:
+    TextDecoder& decoder_;
+    bool settled_ = false;
+};
 
 struct XfEntry {
     std::uint16_t format;
@@ -71,6 +130,7 @@ void read_globals(RecordReader& records, TextDecoder& decoder, Globals& globals)
     NumberFormats formats;
     std::vector<XfEntry> xfs;
     std::string code;
+    CodePageChoice codepage(decoder);
     Record record;
     globals.end = records.position();
     while (true) {
@@ -91,11 +151,8 @@ void read_globals(RecordReader& records, TextDecoder& decoder, Globals& globals)
         try {
             switch (record.type) {
             // Records that carry no cell value and are too short are passed over.
-            case record_type::codepage:
-                if (record.data.size() >= 2) {
-                    decoder.set_codepage(normalize_codepage(load_u16(record.data.data())));
-                }
-                break;
+            case record_type::codepage: codepage.declared(record); break;
+            case record_type::font: codepage.font(record); break;
             case record_type::datemode:
                 if (record.data.size() >= 2) {
                     globals.date1904 = load_u16(record.data.data()) == 1;

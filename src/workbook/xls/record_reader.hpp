@@ -17,6 +17,7 @@ inline constexpr std::uint16_t formula = 0x0006;
 inline constexpr std::uint16_t formula_biff3 = 0x0206;  // the older number, which some writers still use in BIFF8
 inline constexpr std::uint16_t eof = 0x000A;
 inline constexpr std::uint16_t datemode = 0x0022;
+inline constexpr std::uint16_t font = 0x0031;
 inline constexpr std::uint16_t filepass = 0x002F;
 inline constexpr std::uint16_t continue_record = 0x003C;
 inline constexpr std::uint16_t codepage = 0x0042;
