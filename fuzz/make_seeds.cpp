@@ -163,6 +163,17 @@ void xls_seeds(const fs::path& compound_folder, const fs::path& biff_folder, con
         write(biff_folder, name, std::string(1, biff == 8 ? '\x01' : '\x00') + std::string(text_of(stream)));
         write(compound_folder, name, text_of(build_compound_file({{biff == 8 ? u"Workbook" : u"Book", stream}}).bytes));
     };
+    // Files that end where their workbook stream's bytes end, in the mini stream or in regular sectors.
+    write(compound_folder, "mini_stream_cut", text_of(workbook_last_and_cut(biff8)));
+    write(compound_folder, "regular_sectors_cut",
+          text_of(workbook_last_and_cut(workbook_stream(8, standard_globals(), {{u"Sheet1", 0, 0x0010, padding}}))));
+    // BIFF5 text in a Mac code page, and in the code page of the fonts' character set.
+    write_both("biff5_mac_codepage", 5,
+               workbook_stream(5, codepage(10029) + xf(0),
+                               {{u"Sheet1", 0, 0x0010, label5(0, 0, "\xfc\x61\x64\x6f\x77\x6e\x6f\xe6\x8d")}}));
+    write_both("biff5_font_charset", 5,
+               workbook_stream(5, font5(0) + font5(204) + xf(0),
+                               {{u"Sheet1", 0, 0x0010, label5(0, 0, "\xcf\xf0\xe8\xe2\xe5\xf2")}}));
     // What real writers get wrong, and workbooks encrypted with the default password.
     const std::vector<LenientWorkbook> lenient = lenient_workbooks();
     for (std::size_t i = 0; i < lenient.size(); ++i) {

@@ -430,6 +430,31 @@ CompoundFile build_compound_file(const std::vector<StreamSpec>& streams, std::ui
     return file;
 }
 
+Bytes workbook_last_and_cut(const Bytes& stream, std::uint32_t sector_size) {
+    CompoundFile file = build_compound_file({{u"Workbook", stream}}, sector_size);
+    const std::size_t root = file.directory_entry_offset(0);
+    const bool mini = stream.size() < mini_cutoff;
+    // A small stream lies at the start of the mini stream, whose size is whole mini sectors.
+    const std::size_t chain_bytes = mini ? sectors_for(stream.size(), mini_sector) * mini_sector : stream.size();
+    const std::size_t start_field = mini ? root + 116 : file.directory_entry_offset(1) + 116;
+    const std::uint32_t first =
+        mini ? static_cast<std::uint32_t>(std::to_integer<unsigned>(file.bytes[root + 116]) |
+                                          (std::to_integer<unsigned>(file.bytes[root + 117]) << 8U))
+             : file.stream_starts[0];
+    const std::size_t count = sectors_for(chain_bytes, sector_size);
+    const auto last = static_cast<std::uint32_t>(file.bytes.size() / sector_size - 1);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto from = static_cast<std::ptrdiff_t>(file.sector_offset(first + i));
+        const Bytes sector(file.bytes.begin() + from, file.bytes.begin() + from + sector_size);
+        file.bytes = file.bytes + sector;
+        file.set_fat_entry(last + i, i + 1 < count ? last + i + 1 : end_of_chain);
+        file.set_fat_entry(first + i, free_sector);
+    }
+    file.set_u32(start_field, last);
+    file.bytes.resize(file.sector_offset(last) + stream.size());
+    return file.bytes;
+}
+
 Bytes xls_file(int biff, const Bytes& globals, const std::vector<Sheet>& sheets, std::uint32_t sector_size) {
     const std::u16string name = biff == 8 ? u"Workbook" : u"Book";
     return build_compound_file({{name, workbook_stream(biff, globals, sheets)}}, sector_size).bytes;

@@ -111,6 +111,11 @@ struct CompoundFile {
 // `sector_size` is 512 (version 3) or 4096 (version 4).
 CompoundFile build_compound_file(const std::vector<StreamSpec>& streams, std::uint32_t sector_size = 512);
 
+// A compound file of one "Workbook" stream as some writers lay it out: the
+// stream's sectors (or the mini stream's, for a small stream) last, and the file
+// cut where the stream's bytes end, short of a whole sector.
+Bytes workbook_last_and_cut(const Bytes& stream, std::uint32_t sector_size = 512);
+
 // The usual case: one workbook stream named "Workbook" (BIFF8) or "Book" (BIFF5).
 Bytes xls_file(int biff, const Bytes& globals, const std::vector<Sheet>& sheets, std::uint32_t sector_size = 512);
 

@@ -51,27 +51,6 @@ TEST(xls_compound_file, ReadsSmallAndLargeStreamsInBothSectorSizes) {
     }
 }
 
-// The file as writers that put a stream's sectors last write it: the chain of
-// `count` sectors from `first` moved behind everything else, the directory's
-// start field at `start_field` pointing there, and the file cut where the first
-// `used` bytes of the chain end.
-Bytes with_chain_last(CompoundFile file, std::uint32_t first, std::size_t count, std::size_t start_field,
-                      std::size_t used) {
-    constexpr std::uint32_t end_of_chain = 0xFFFFFFFE;
-    constexpr std::uint32_t free_sector = 0xFFFFFFFF;
-    const auto last = static_cast<std::uint32_t>(file.bytes.size() / file.sector_size - 1);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const auto from = static_cast<std::ptrdiff_t>(file.sector_offset(first + i));
-        const Bytes sector(file.bytes.begin() + from, file.bytes.begin() + from + file.sector_size);
-        file.bytes = file.bytes + sector;
-        file.set_fat_entry(last + i, i + 1 < count ? last + i + 1 : end_of_chain);
-        file.set_fat_entry(first + i, free_sector);
-    }
-    file.set_u32(start_field, last);
-    file.bytes.resize(file.sector_offset(last) + used);
-    return file.bytes;
-}
-
 // The file ends where the workbook's bytes end, short of a whole sector: nothing is missing.
 TEST(xls_compound_file, ReadsAFileWhoseLastSectorIsCutAtTheEndOfTheWorkbook) {
     for (const std::uint32_t sector_size : {512U, 4096U}) {
@@ -79,17 +58,7 @@ TEST(xls_compound_file, ReadsAFileWhoseLastSectorIsCutAtTheEndOfTheWorkbook) {
             SCOPED_TRACE(std::to_string(sector_size) + " bytes, " + std::to_string(rows) + " rows");
             const Bytes stream = numbered_stream(rows);
             ASSERT_NE(stream.size() % 64, 0U);
-            const CompoundFile file = build_compound_file({{u"Workbook", stream}}, sector_size);
-            const std::size_t root = file.directory_entry_offset(0);
-            const bool mini = stream.size() < 4096;
-            // A small workbook lies at the start of the mini stream, whose size is whole mini sectors.
-            const std::size_t chain_bytes = mini ? (stream.size() + 63) / 64 * 64 : stream.size();
-            const std::uint32_t first =
-                mini ? static_cast<std::uint32_t>(std::to_integer<unsigned>(file.bytes[root + 116]) |
-                                                  (std::to_integer<unsigned>(file.bytes[root + 117]) << 8U))
-                     : file.stream_starts[0];
-            const Bytes cut = with_chain_last(file, first, (chain_bytes + sector_size - 1) / sector_size,
-                                              mini ? root + 116 : file.directory_entry_offset(1) + 116, stream.size());
+            const Bytes cut = workbook_last_and_cut(stream, sector_size);
             try {
                 EXPECT_EQ(read_grid(cut), numbered_grid(rows));
             } catch (const workbook::Error& error) {

@@ -45,6 +45,9 @@ void append_codepage_text(std::string& out, int codepage, std::string_view bytes
 void TextDecoder::read_string(ContinuedReader& in, int count_size, std::string& out) {
     const std::size_t count = count_size == 1 ? in.u8() : in.u16();
     if (biff_ == 8) {
+        if (count == 0 && in.at_end()) {
+            return;  // no characters: writers leave out the option byte at a record's end
+        }
         const std::uint8_t flags = in.u8();
         units_.clear();
         in.characters(count, (flags & flag_utf16) != 0, units_);
@@ -58,6 +61,9 @@ void TextDecoder::read_string(ContinuedReader& in, int count_size, std::string& 
 
 void TextDecoder::read_shared_string(ContinuedReader& in, std::string& out) {
     const std::size_t count = in.u16();
+    if (count == 0 && in.at_end()) {
+        return;
+    }
     const std::uint8_t flags = in.u8();
     const std::size_t runs = (flags & flag_rich) != 0 ? in.u16() : 0;
     const std::size_t phonetic = (flags & flag_phonetic) != 0 ? in.u32() : 0;

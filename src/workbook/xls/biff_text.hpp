@@ -31,6 +31,7 @@ public:
 
     // A string with a character count of `count_size` bytes (1 or 2): in BIFF8
     // followed by a flag byte, in BIFF5 by bytes in the code page. Appends UTF-8.
+    // A string of no characters may lack its flag byte at the end of a record.
     void read_string(ContinuedReader& in, int count_size, std::string& out);
     // A BIFF8 shared string; its formatting runs and phonetic data are skipped.
     void read_shared_string(ContinuedReader& in, std::string& out);

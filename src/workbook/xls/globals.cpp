@@ -104,6 +104,41 @@ XfEntry read_xf(const Record& record) {
     return {size >= 4 ? load_u16(data + 2) : std::uint16_t{0}, size >= 6 && (load_u16(data + 4) & xf_style_flag) != 0};
 }
 
+// How far from a BOUNDSHEET's position a sheet's BOF is looked for, either way:
+// writers that miscount put it a record or two off, never a sheet away.
+constexpr std::size_t bof_search_window = 256;
+
+// Whether a sheet's BOF record (BIFF5 or BIFF8) starts at `at`: its number, a
+// length that a BOF has and a sheet's substream type.
+bool sheet_bof_at(std::span<const std::byte> stream, std::size_t at) {
+    if (stream.size() - at < 8) {
+        return false;
+    }
+    const std::byte* header = stream.data() + at;
+    const std::uint16_t length = load_u16(header + 2);
+    const std::uint16_t substream = load_u16(header + 6);
+    return load_u16(header) == record_type::bof && length >= 8 && length <= 20 &&
+           (substream == 0x0010 || substream == 0x0020 || substream == 0x0040 || substream == 0x0006 ||
+            substream == 0x0100);
+}
+
+// The sheet's BOF at `position`, or the nearest one within the window (the earlier
+// of two as near); `position` as it is when there is none, which is damage later.
+std::uint32_t locate_sheet_bof(std::span<const std::byte> stream, std::uint32_t position) {
+    if (position >= stream.size() || sheet_bof_at(stream, position)) {
+        return position;
+    }
+    for (std::size_t distance = 1; distance <= bof_search_window; ++distance) {
+        if (distance <= position && sheet_bof_at(stream, position - distance)) {
+            return static_cast<std::uint32_t>(position - distance);
+        }
+        if (position + distance < stream.size() && sheet_bof_at(stream, position + distance)) {
+            return static_cast<std::uint32_t>(position + distance);
+        }
+    }
+    return position;
+}
+
 // A sheet's name only serves to choose a sheet: one that cannot be read stays
 // empty rather than failing a workbook whose first sheet reads well.
 void read_sheet_name(const Record& record, RecordReader& records, TextDecoder& decoder, std::string& name) {
@@ -184,6 +219,9 @@ void read_globals(RecordReader& records, TextDecoder& decoder, Globals& globals)
             error.add_context(record_context(record));
             throw;
         }
+    }
+    for (SheetEntry& sheet : globals.sheets) {
+        sheet.position = locate_sheet_bof(records.stream(), sheet.position);
     }
     globals.xf_classes.reserve(xfs.size());
     for (const XfEntry& xf : xfs) {
