@@ -89,6 +89,15 @@ void xlsx_seeds(const fs::path& folder) {
                                            R"("><sheets><sheet name="C" sheetId="1" r:id="rId1"/></sheets></workbook>)")
               .bytes());
     write(folder, "no_workbook", XlsxBuilder::bare().part("readme.txt", "hello").bytes());
+    // Excel 2007 beta: the workbook under a namespace of its own.
+    write(folder, "excel2007_beta",
+          XlsxBuilder()
+              .part("xl/workbook.xml",
+                    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/5/main\" "
+                    "xmlns:r=\"" +
+                        std::string(test_support::xlsx_relationships_ns) +
+                        R"("><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)")
+              .bytes());
 }
 
 // Parts for the part fuzzer: the first byte picks the parser (see xlsx_part_fuzzer.cpp).
@@ -98,6 +107,8 @@ void part_seeds(const fs::path& folder) {
     const std::string office_rels = std::string(test_support::xlsx_relationships_ns);
     const std::vector<std::pair<char, std::string>> parts = {
         {0, "<worksheet xmlns=\"" + ns + "\"><sheetData>" + std::string(all_cells) + "</sheetData></worksheet>"},
+        {0, R"(<worksheet xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main"><sheetData><row>)"
+            R"(<c t="d" s="1"><v>PT0H11M0.000S</v></c><c t="d"><v>P1DT2H</v></c></row></sheetData></worksheet>)"},
         {0, "<x:worksheet xmlns:x=\"" + ns +
                 "\"><x:sheetData><x:row><x:c t=\"inlineStr\"><x:is><x:t>t</x:t>"
                 "</x:is></x:c></x:row></x:sheetData></x:worksheet>"},
