@@ -97,7 +97,11 @@ private:
             progress_->started(file.path, reading);
         }
         conversion::JobOutcome outcome;
-        if (!file.base) {
+        if (file.empty_folder) {
+            outcome.kind = "no workbook";
+            outcome.message = "转档失败：文件夹 " + file.path + " 中没有 .xlsx 或 .xls 档案。";
+            logger_.error(outcome.message);
+        } else if (!file.base) {
             // The window's check: its two lines, nothing read.
             outcome.result = conversion::run_job(file.path, logger_, out_, err_);
             outcome.kind = "wrong extension";

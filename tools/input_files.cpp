@@ -64,6 +64,10 @@ void add_folder(const std::string& folder, const InputRules& rules, std::vector<
             consider(*it);
         }
     }
+    if (found.empty()) {
+        files.push_back({folder, std::nullopt, /*empty_folder=*/true});
+        return;
+    }
     std::sort(found.begin(), found.end());
     const std::string out_root = rules.output_dir ? conversion::full_path(*rules.output_dir) : folder;
     for (const auto& [relative, base] : found) {
