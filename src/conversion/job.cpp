@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -30,7 +28,6 @@ struct Failure {
     std::string kind;
     std::string message;             // one Chinese line that names the file
     std::vector<std::string> trace;  // innermost first
-    std::string detail;              // what a foreign exception said, if anything
 };
 
 std::string trace_text(const Failure& failure, Stage stage, std::string_view file) {
@@ -38,9 +35,6 @@ std::string trace_text(const Failure& failure, Stage stage, std::string_view fil
     text.append("  stage: ").append(stage == Stage::reading ? "reading " : "writing ").append(file).append("\n");
     text.append("  kind: ").append(failure.kind).append("\n");
     text.append("  description: ").append(failure.message).append("\n");
-    if (!failure.detail.empty()) {
-        text.append("  detail: ").append(failure.detail).append("\n");
-    }
     for (const auto& where : failure.trace) {
         text.append("  at: ").append(where).append("\n");
     }
@@ -49,22 +43,12 @@ std::string trace_text(const Failure& failure, Stage stage, std::string_view fil
 
 // Describes the exception being handled; call only from inside a catch block.
 Failure describe_current_exception(const std::string& file) {
-    try {
-        throw;
-    } catch (const workbook::Error& error) {
-        workbook::Error named = error;
-        // The log line must name the file even when the thrower did not know it.
-        if (named.path().empty()) {
-            named.set_path(file);
-        }
-        return {std::string(workbook::kind_name(named.kind())), named.message(), named.trace(), {}};
-    } catch (const std::bad_alloc&) {
-        return {"out of memory", "内存不足，无法转档文件 " + file + "。", {}, {}};
-    } catch (const std::exception& error) {
-        return {"unexpected", "转档文件 " + file + " 时发生意外错误。", {}, error.what()};
-    } catch (...) {
-        return {"unexpected", "转档文件 " + file + " 时发生意外错误。", {}, {}};
+    workbook::Error error = workbook::current_error();
+    // The log line must name the file even when the thrower did not know it.
+    if (error.path().empty()) {
+        error.set_path(file);
     }
+    return {std::string(workbook::kind_name(error.kind())), error.message(), error.trace()};
 }
 
 // Call only from inside a catch block.
