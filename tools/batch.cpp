@@ -12,10 +12,12 @@
 
 #include "conversion/job.hpp"
 #include "conversion/utf8_path.hpp"
+#include "conversion/workbook_name.hpp"
 #include "interrupt_flag.hpp"
 #include "json_report.hpp"
 #include "memory_admission.hpp"
 #include "platform/platform.hpp"
+#include "platform/utf8_path.hpp"
 #include "progress_line.hpp"
 #include "workbook/memory_budget.hpp"
 #include "workbook/read_progress.hpp"
@@ -136,12 +138,13 @@ private:
         request.progress = reading;
         if (options_.output_dir) {
             std::error_code ignored;
-            std::filesystem::create_directories(conversion::path_from_utf8(request.base).parent_path(), ignored);
+            std::filesystem::create_directories(platform::path_from_utf8(request.base).parent_path(), ignored);
         }
         std::error_code error;
-        const auto size = std::filesystem::file_size(conversion::path_from_utf8(file.path), error);
+        const auto size = std::filesystem::file_size(platform::path_from_utf8(file.path), error);
         // An .xlsx name, whatever its case: the package inflates.
-        const bool zip_package = file.path.ends_with('x') || file.path.ends_with('X');
+        const bool zip_package = conversion::workbook_extension(file.path, conversion::LetterCase::ignored) ==
+                                 conversion::WorkbookExtension::xlsx;
         Admitted admitted(admission_, error ? 0 : estimated_need(size, zip_package));
         if (shared) {
             request.shared_budget = &budget_;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion/utf8_path.hpp"
 #include "csv/csv_writer.hpp"
 #include "logging/program_logging.hpp"
+#include "platform/utf8_path.hpp"
 #include "workbook/error.hpp"
 #include "workbook/preview.hpp"
 #include "workbook/read.hpp"
@@ -74,7 +74,7 @@ workbook::ReadOptions read_options(const JobRequest& request, const workbook::Sh
 }
 
 workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet) {
-    const auto path = path_from_utf8(request.input);
+    const auto path = platform::path_from_utf8(request.input);
     workbook::ReadOptions options = read_options(request, sheet);
     if (request.shared_budget == nullptr) {
         return workbook::read_sheet(path, options);
@@ -117,7 +117,7 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
         if (output == "-") {
             csv::write_stream(table, csv_out, request.format);
         } else {
-            csv::write_file(table, path_from_utf8(output), request.format);
+            csv::write_file(table, platform::path_from_utf8(output), request.format);
         }
         logger.log(logging::levels::good, "你的文件已经成功转档为utf8格式的csv档案");
         logger.warning("转出档案:" + output);
@@ -157,7 +157,7 @@ JobOutcome convert(const JobRequest& request, logging::Logger& logger, std::ostr
     }
     std::vector<std::string> names;
     try {
-        names = workbook::sheet_names(path_from_utf8(request.input), read_options(request, {}));
+        names = workbook::sheet_names(platform::path_from_utf8(request.input), read_options(request, {}));
     } catch (...) {
         fail(outcome, report_failure(logger, trace, Stage::reading, request.input));
         return outcome;

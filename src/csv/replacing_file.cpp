@@ -8,17 +8,13 @@
 #include <utility>
 
 #include "platform/replace_file.hpp"
+#include "platform/utf8_path.hpp"
 #include "workbook/error.hpp"
 
 namespace csv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string utf8_text(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
 
 // A name that no other run picks: the output's own name may already be near the
 // file system's length limit, so the temporary name does not grow from it.
@@ -41,7 +37,7 @@ bool is_permission_error(const std::error_code& error) {
 
 workbook::Error write_error(workbook::ErrorKind kind, const char* cause, const fs::path& target, std::string detail) {
     workbook::Error error(kind, cause);
-    error.set_path(utf8_text(target));
+    error.set_path(platform::utf8_text(target));
     if (!detail.empty()) {
         error.add_context(std::move(detail));
     }
@@ -109,7 +105,7 @@ void ReplacingFile::commit() {
     }
     if (in_use) {
         throw write_error(workbook::ErrorKind::in_use, "请先关闭打开它的程序，再重新转档", target_,
-                          error.message() + " (" + utf8_text(temporary_) + ")");
+                          error.message() + " (" + platform::utf8_text(temporary_) + ")");
     }
     if (error) {
         fail(error, is_permission_error(error) ? "无法替换原有文件，它可能是只读文件或正被其他程序打开"
@@ -123,7 +119,7 @@ void ReplacingFile::fail(const std::error_code& error, const char* cause) const 
         is_permission_error(error) ? workbook::ErrorKind::no_permission : workbook::ErrorKind::write_failed;
     std::string detail;
     if (error) {
-        detail = error.message() + " (" + utf8_text(temporary_.empty() ? target_ : temporary_) + ")";
+        detail = error.message() + " (" + platform::utf8_text(temporary_.empty() ? target_ : temporary_) + ")";
     }
     throw write_error(kind, cause, target_, std::move(detail));
 }
