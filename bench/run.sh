@@ -32,7 +32,8 @@ fi
 cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 
 mkdir -p "$data"
-suffix='(转档成功。请勿开启档案，开启会造成编码异常。).csv'
+source "$root/scripts/project_facts.sh"
+suffix=$(output_suffix)
 if [[ $quick -eq 1 ]]; then
   files=(rows_2k.xlsx:2000 rows_2k_b.xls:2000)
 else

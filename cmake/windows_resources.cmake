@@ -1,8 +1,5 @@
 # The Windows resources of a program: its manifest, its icon and the version information
-# that Explorer shows (product name and the version as "1.00").
-math(EXPR display_minor "100 + ${PROJECT_VERSION_MINOR}")
-string(SUBSTRING "${display_minor}" 1 2 display_minor)
-set(display_version "${PROJECT_VERSION_MAJOR}.${display_minor}")
+# that Explorer shows (product name and the version as "1.00", CONVERT_CSV_DISPLAY_VERSION).
 
 function(add_windows_resources resource_target resource_description)
   if(NOT WIN32)

@@ -12,10 +12,12 @@
 
 #include "conversion/job.hpp"
 #include "conversion/utf8_path.hpp"
+#include "conversion/workbook_name.hpp"
 #include "interrupt_flag.hpp"
 #include "json_report.hpp"
 #include "memory_admission.hpp"
 #include "platform/platform.hpp"
+#include "platform/utf8_path.hpp"
 #include "progress_line.hpp"
 #include "workbook/memory_budget.hpp"
 #include "workbook/read_progress.hpp"
@@ -97,7 +99,11 @@ private:
             progress_->started(file.path, reading);
         }
         conversion::JobOutcome outcome;
-        if (!file.base) {
+        if (file.empty_folder) {
+            outcome.kind = "no workbook";
+            outcome.message = "转档失败：文件夹 " + file.path + " 中没有 .xlsx 或 .xls 档案。";
+            logger_.error(outcome.message);
+        } else if (!file.base) {
             // The window's check: its two lines, nothing read.
             outcome.result = conversion::run_job(file.path, logger_, out_, err_);
             outcome.kind = "wrong extension";
@@ -132,12 +138,13 @@ private:
         request.progress = reading;
         if (options_.output_dir) {
             std::error_code ignored;
-            std::filesystem::create_directories(conversion::path_from_utf8(request.base).parent_path(), ignored);
+            std::filesystem::create_directories(platform::path_from_utf8(request.base).parent_path(), ignored);
         }
         std::error_code error;
-        const auto size = std::filesystem::file_size(conversion::path_from_utf8(file.path), error);
+        const auto size = std::filesystem::file_size(platform::path_from_utf8(file.path), error);
         // An .xlsx name, whatever its case: the package inflates.
-        const bool zip_package = file.path.ends_with('x') || file.path.ends_with('X');
+        const bool zip_package = conversion::workbook_extension(file.path, conversion::LetterCase::ignored) ==
+                                 conversion::WorkbookExtension::xlsx;
         Admitted admitted(admission_, error ? 0 : estimated_need(size, zip_package));
         if (shared) {
             request.shared_budget = &budget_;

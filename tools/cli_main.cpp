@@ -39,7 +39,8 @@ int run_command_line(std::span<const std::string_view> arguments) {
     std::ios::sync_with_stdio(false);
     logging::Logger& logger = logging::configure_program_logging();
     if (options.quiet) {
-        logger.set_level(logging::levels::warning);
+        // A file that converts says nothing; its failure still does.
+        logger.set_level(logging::levels::error);
     }
 
     const auto files = expand_inputs(options.inputs, {options.recursive, options.output_dir});

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "conversion/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "workbook/error.hpp"
 
 namespace cli {
@@ -100,7 +100,7 @@ std::string report_line(std::string_view path, const conversion::JobOutcome& out
 }
 
 ReportFile::ReportFile(const std::string& path)
-    : out_(conversion::path_from_utf8(path), std::ios::binary | std::ios::app) {
+    : out_(platform::path_from_utf8(path), std::ios::binary | std::ios::app) {
     if (!out_) {
         throw workbook::with_context(workbook::Error(workbook::ErrorKind::write_failed, "无法打开报告档案 " + path),
                                      "report");

@@ -1,7 +1,8 @@
 # The command-line program's end-to-end cases under Wine. Sourced by scripts/test-windows.sh,
 # which provides $build_dir, $results, record, run_wine and windows_path.
 
-suffix='(转档成功。请勿开启档案，开启会造成编码异常。).csv'
+source "$repo/scripts/project_facts.sh"
+suffix=$(output_suffix)
 
 # check NAME CONDITION...: one expectation of a case; a failed one is logged.
 case_ok=true
@@ -17,8 +18,8 @@ check() {
 has() { grep -qF -- "$2" "$1"; }
 same() { cmp -s "$1" "$2"; }
 no_temporary_in() { ! compgen -G "$1/~convert_csv-*.tmp" >/dev/null; }
-# A file as the messages name it: its full path with '/' separators, as the window shows it.
-shown_path() { printf 'Z:%s\n' "$1"; }
+# A file as the command line's messages name it: its full Windows path, with '\' as typed.
+shown_path() { windows_path "$1"; }
 
 cli() {  # FOLDER FILE: runs the CLI on FOLDER/FILE; its output in FOLDER/out, FOLDER/err
   local status=0

@@ -5,7 +5,7 @@
 # and $suffix.
 #   run_gui_smoke RESULTS RELEASE_FOLDER
 
-window_title='v1.00：Tessaval'
+window_title="v$(release_version)：Tessaval"
 
 # screenshot FILE: the whole Xvfb screen as a PNG.
 screenshot() {

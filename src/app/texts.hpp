@@ -5,7 +5,8 @@
 
 namespace app::texts {
 
-inline constexpr QStringView window_title = u"v1.00：Tessaval";
+// CONVERT_CSV_VERSION ("1.00") comes from the project's version in CMakeLists.txt.
+inline constexpr QStringView window_title = u"v" CONVERT_CSV_VERSION u"：Tessaval";
 inline constexpr QStringView error_title = u"錯誤";
 
 inline constexpr QStringView p1_heading = u"选择汇入档案进行转档";

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "conversion/utf8_path.hpp"
 #include "csv/csv_writer.hpp"
 #include "logging/program_logging.hpp"
+#include "platform/utf8_path.hpp"
 #include "workbook/error.hpp"
 #include "workbook/preview.hpp"
 #include "workbook/read.hpp"
@@ -30,7 +28,6 @@ struct Failure {
     std::string kind;
     std::string message;             // one Chinese line that names the file
     std::vector<std::string> trace;  // innermost first
-    std::string detail;              // what a foreign exception said, if anything
 };
 
 std::string trace_text(const Failure& failure, Stage stage, std::string_view file) {
@@ -38,9 +35,6 @@ std::string trace_text(const Failure& failure, Stage stage, std::string_view fil
     text.append("  stage: ").append(stage == Stage::reading ? "reading " : "writing ").append(file).append("\n");
     text.append("  kind: ").append(failure.kind).append("\n");
     text.append("  description: ").append(failure.message).append("\n");
-    if (!failure.detail.empty()) {
-        text.append("  detail: ").append(failure.detail).append("\n");
-    }
     for (const auto& where : failure.trace) {
         text.append("  at: ").append(where).append("\n");
     }
@@ -49,22 +43,12 @@ std::string trace_text(const Failure& failure, Stage stage, std::string_view fil
 
 // Describes the exception being handled; call only from inside a catch block.
 Failure describe_current_exception(const std::string& file) {
-    try {
-        throw;
-    } catch (const workbook::Error& error) {
-        workbook::Error named = error;
-        // The log line must name the file even when the thrower did not know it.
-        if (named.path().empty()) {
-            named.set_path(file);
-        }
-        return {std::string(workbook::kind_name(named.kind())), named.message(), named.trace(), {}};
-    } catch (const std::bad_alloc&) {
-        return {"out of memory", "内存不足，无法转档文件 " + file + "。", {}, {}};
-    } catch (const std::exception& error) {
-        return {"unexpected", "转档文件 " + file + " 时发生意外错误。", {}, error.what()};
-    } catch (...) {
-        return {"unexpected", "转档文件 " + file + " 时发生意外错误。", {}, {}};
+    workbook::Error error = workbook::current_error();
+    // The log line must name the file even when the thrower did not know it.
+    if (error.path().empty()) {
+        error.set_path(file);
     }
+    return {std::string(workbook::kind_name(error.kind())), error.message(), error.trace()};
 }
 
 // Call only from inside a catch block.
@@ -90,7 +74,7 @@ workbook::ReadOptions read_options(const JobRequest& request, const workbook::Sh
 }
 
 workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet) {
-    const auto path = path_from_utf8(request.input);
+    const auto path = platform::path_from_utf8(request.input);
     workbook::ReadOptions options = read_options(request, sheet);
     if (request.shared_budget == nullptr) {
         return workbook::read_sheet(path, options);
@@ -133,7 +117,7 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
         if (output == "-") {
             csv::write_stream(table, csv_out, request.format);
         } else {
-            csv::write_file(table, path_from_utf8(output), request.format);
+            csv::write_file(table, platform::path_from_utf8(output), request.format);
         }
         logger.log(logging::levels::good, "你的文件已经成功转档为utf8格式的csv档案");
         logger.warning("转出档案:" + output);
@@ -173,7 +157,7 @@ JobOutcome convert(const JobRequest& request, logging::Logger& logger, std::ostr
     }
     std::vector<std::string> names;
     try {
-        names = workbook::sheet_names(path_from_utf8(request.input), read_options(request, {}));
+        names = workbook::sheet_names(platform::path_from_utf8(request.input), read_options(request, {}));
     } catch (...) {
         fail(outcome, report_failure(logger, trace, Stage::reading, request.input));
         return outcome;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/workbook_name.hpp"
 #include "csv/csv_encoding.hpp"
 #include "logging/logging.hpp"
 #include "workbook/read.hpp"
@@ -18,10 +19,6 @@ namespace conversion {
 
 // Follows the workbook's base name in the output file's name.
 inline constexpr std::string_view output_suffix = "(转档成功。请勿开启档案，开启会造成编码异常。).csv";
-
-// The path less a final ".xls" or ".xlsx" (case-sensitive), or nothing when the
-// path ends neither in "xls" nor in "xlsx" or the base name would be empty.
-std::optional<std::string> check_file(std::string_view path);
 
 // Elapsed seconds as the job reports them: rounded to the hundredth, half to even,
 // shortest text, at least one digit after the point ("0.0", "2.5", "61.24").

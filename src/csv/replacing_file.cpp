@@ -1,26 +1,20 @@
 #include "csv/replacing_file.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <ios>
 #include <random>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "platform/replace_file.hpp"
+#include "platform/utf8_path.hpp"
 #include "workbook/error.hpp"
 
 namespace csv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string utf8_text(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
 
 // A name that no other run picks: the output's own name may already be near the
 // file system's length limit, so the temporary name does not grow from it.
@@ -43,7 +37,7 @@ bool is_permission_error(const std::error_code& error) {
 
 workbook::Error write_error(workbook::ErrorKind kind, const char* cause, const fs::path& target, std::string detail) {
     workbook::Error error(kind, cause);
-    error.set_path(utf8_text(target));
+    error.set_path(platform::utf8_text(target));
     if (!detail.empty()) {
         error.add_context(std::move(detail));
     }
@@ -65,11 +59,7 @@ ReplacingFile::ReplacingFile(fs::path target) : target_(std::move(target)) {
         }
     }
     // Unbuffered: the writer hands over large blocks itself.
-    out_.rdbuf()->pubsetbuf(nullptr, 0);
-    errno = 0;
-    out_.open(temporary_, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out_.is_open()) {
-        const std::error_code open_error(errno, std::generic_category());
+    if (const std::error_code open_error = out_.open(temporary_)) {
         temporary_.clear();
         if (open_error == std::errc::no_such_file_or_directory) {
             fail(open_error, "目标文件夹不存在");
@@ -91,24 +81,31 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::write(std::string_view bytes) {
-    errno = 0;
-    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out_) {
-        fail(std::error_code(errno, std::generic_category()), "写入数据时出错，磁盘空间可能不足");
+    if (const std::error_code error = out_.write(bytes)) {
+        fail(error, "写入数据时出错，磁盘空间可能不足");
     }
+    // The disk takes what is written while the rest is formatted, so that the
+    // flush at commit has little left to wait for.
+    out_.start_write_back();
 }
 
 void ReplacingFile::commit() {
-    errno = 0;
-    out_.flush();
-    out_.close();
-    if (out_.fail()) {
-        fail(std::error_code(errno, std::generic_category()), "写入数据时出错，磁盘空间可能不足");
+    // On the disk before it takes the target's name: after a power cut the target
+    // holds either its earlier bytes or all of the new ones.
+    if (const std::error_code error = out_.flush()) {
+        fail(error, "无法把数据写入磁盘");
     }
-    const auto [error, in_use] = platform::replace_file(temporary_, target_);
+    if (const std::error_code error = out_.close()) {
+        fail(error, "写入数据时出错，磁盘空间可能不足");
+    }
+    const auto [error, in_use, replaced] = platform::replace_file(temporary_, target_);
+    if (replaced && error) {
+        committed_ = true;  // the temporary file has become the target
+        fail(error, "已替换原有文件，但无法把文件夹的变更写入磁盘");
+    }
     if (in_use) {
         throw write_error(workbook::ErrorKind::in_use, "请先关闭打开它的程序，再重新转档", target_,
-                          error.message() + " (" + utf8_text(temporary_) + ")");
+                          error.message() + " (" + platform::utf8_text(temporary_) + ")");
     }
     if (error) {
         fail(error, is_permission_error(error) ? "无法替换原有文件，它可能是只读文件或正被其他程序打开"
@@ -122,7 +119,7 @@ void ReplacingFile::fail(const std::error_code& error, const char* cause) const 
         is_permission_error(error) ? workbook::ErrorKind::no_permission : workbook::ErrorKind::write_failed;
     std::string detail;
     if (error) {
-        detail = error.message() + " (" + utf8_text(temporary_.empty() ? target_ : temporary_) + ")";
+        detail = error.message() + " (" + platform::utf8_text(temporary_.empty() ? target_ : temporary_) + ")";
     }
     throw write_error(kind, cause, target_, std::move(detail));
 }

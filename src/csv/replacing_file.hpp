@@ -1,13 +1,16 @@
 // A file that replaces its target only once it is complete: the bytes go into a
-// temporary file in the target's folder, which is flushed, closed and renamed over
-// the target on commit. Until then, and whenever anything fails, the target keeps
-// its earlier content (or stays absent) and the temporary file is removed.
+// temporary file in the target's folder, which on commit is flushed to stable
+// storage, closed and renamed over the target, and the folder is flushed after.
+// Until then, and whenever anything fails, the target keeps its earlier content
+// (or stays absent) and the temporary file is removed. A power cut at any moment
+// leaves the earlier content or the new, never an empty or partial file.
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
+
+#include "platform/output_file.hpp"
 
 namespace csv {
 
@@ -32,7 +35,7 @@ private:
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
-    std::ofstream out_;
+    platform::OutputFile out_;
     bool committed_ = false;
 };
 

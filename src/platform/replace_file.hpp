@@ -1,4 +1,7 @@
-// Renames a finished file over its target, replacing the target if it exists.
+// Renames a finished file over its target, replacing the target if it exists, and
+// makes the new name durable: the folder is flushed after the rename on POSIX;
+// Windows moves with MOVEFILE_WRITE_THROUGH. The file's own bytes must be flushed
+// before (OutputFile::flush).
 #pragma once
 
 #include <filesystem>
@@ -7,8 +10,9 @@
 namespace platform {
 
 struct ReplaceOutcome {
-    std::error_code error;  // empty when the target was replaced
+    std::error_code error;  // empty when the target was replaced and its folder flushed
     bool in_use = false;    // another program holds the target open and shares it with nobody
+    bool replaced = false;  // the target has the new file, though the error may say the flush failed
 };
 
 // On Windows, locks that a virus scanner or an indexer holds for a moment are waited out.

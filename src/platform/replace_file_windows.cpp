@@ -31,6 +31,7 @@ ReplaceOutcome replace_file(const std::filesystem::path& from, const std::filesy
     ReplaceOutcome outcome;
     for (int attempt = 1;; ++attempt) {
         if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+            outcome.replaced = true;
             return outcome;
         }
         const DWORD error = GetLastError();

@@ -1,5 +1,6 @@
 #include "workbook/error.hpp"
 
+#include <new>
 #include <utility>
 
 namespace workbook {
@@ -16,6 +17,7 @@ std::string_view kind_name(ErrorKind kind) {
     case ErrorKind::write_failed: return "write failed";
     case ErrorKind::no_such_sheet: return "no such sheet";
     case ErrorKind::in_use: return "in use";
+    case ErrorKind::unexpected: return "unexpected";
     }
     return "unknown";
 }
@@ -40,6 +42,24 @@ Error with_context(Error error, std::string where) {
     return error;
 }
 
+Error memory_exhausted() {
+    return {ErrorKind::too_large, "内存不足"};
+}
+
+Error current_error() {
+    try {
+        throw;
+    } catch (const Error& error) {
+        return error;
+    } catch (const std::bad_alloc&) {
+        return memory_exhausted();
+    } catch (const std::exception& error) {
+        return with_context(Error(ErrorKind::unexpected, ""), error.what());
+    } catch (...) {
+        return {ErrorKind::unexpected, ""};
+    }
+}
+
 void Error::compose() {
     const std::string file = path_.empty() ? std::string("文件") : "文件 " + path_ + " ";
     std::string lead;
@@ -54,6 +74,7 @@ void Error::compose() {
     case ErrorKind::write_failed: lead = "无法写入" + file; break;
     case ErrorKind::no_such_sheet: lead = file + "中没有所选的工作表"; break;
     case ErrorKind::in_use: lead = file + "正被其他程序使用"; break;
+    case ErrorKind::unexpected: lead = "转档" + file + "时发生意外错误"; break;
     }
     while (!lead.empty() && lead.back() == ' ') {
         lead.pop_back();

@@ -19,6 +19,7 @@ enum class ErrorKind {
     write_failed,   // the CSV could not be written
     no_such_sheet,  // the worksheet asked for is not in the workbook
     in_use,         // the CSV is open in another program that shares it with nobody
+    unexpected,     // anything else: a fault of this program
 };
 
 // A stable English name of the kind, for standard error.
@@ -56,5 +57,14 @@ private:
 
 // The error with one more place on its trace, for throwing a temporary in one expression.
 Error with_context(Error error, std::string where);
+
+// What a failed allocation means, reading or writing: the job needs more memory
+// than there is (too_large).
+Error memory_exhausted();
+
+// The exception being handled as an Error: an Error as it is, a failed allocation
+// as memory_exhausted(), anything else as unexpected with what it said on the
+// trace. Call only inside a catch block.
+Error current_error();
 
 }  // namespace workbook

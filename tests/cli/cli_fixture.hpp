@@ -30,7 +30,8 @@ class Folder : public testing::Test {
 protected:
     test_support::TempFolder folder;
 
-    std::string at(const std::string& name) const { return folder.text() + "/" + name; }
+    // A path below the folder as the program shows it back ('\' on Windows).
+    std::string at(const std::string& name) const { return test_support::shown_path(folder.text() + "/" + name); }
 
     // A workbook at `name` (below the folder) whose first sheet holds `rows`.
     std::string workbook(const std::string& name, std::string_view rows = sheet_rows) const {

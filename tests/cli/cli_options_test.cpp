@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "cli/cli_fixture.hpp"
+#include "support/json_line.hpp"
 #include "support/sheets_workbook.hpp"
+#include "support/text_lines.hpp"
 
 namespace {
 
@@ -221,16 +223,71 @@ TEST_F(cli_Options, DelimitersQuoteByTheSameRule) {
     }
 }
 
-TEST_F(cli_Options, QuietLeavesOnlyWarningsAndAbove) {
+// Quiet: a file that converts prints nothing; failures and the summary remain.
+TEST_F(cli_Options, QuietPrintsNothingForAConvertedFileButEachFailureAndTheSummary) {
     const std::string input = workbook("in.xlsx");
-    const auto result = run_process(cli, {"-q", input, at("wrong.XLSX")});
+    const std::string wrong = at("wrong.XLSX");
+    const auto result = run_process(cli, {"-q", input, wrong});
     EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(exists(output_of(at("in"))));
     EXPECT_THAT(result.out, IsEmpty());
-    EXPECT_THAT(result.err, Not(HasSubstr("INFO:")));
-    EXPECT_THAT(result.err, Not(HasSubstr("GOOD:")));
-    EXPECT_THAT(result.err, HasSubstr("WARNING:convert_csv:转出档案:" + output_of(at("in")) + "\n"));
-    EXPECT_THAT(result.err, HasSubstr("ERROR:convert_csv:检测异常："));
-    EXPECT_THAT(result.err, HasSubstr("转档完毕：成功 1 个，失败 1 个"));
+    const auto lines = test_support::lines_of(result.err);
+    ASSERT_EQ(lines.size(), 5U) << result.err;
+    EXPECT_EQ(lines[0], "ERROR:convert_csv:档名：" + wrong);
+    EXPECT_EQ(lines[1], "档名：" + wrong);
+    EXPECT_EQ(lines[2], "ERROR:convert_csv:检测异常：选择的文件格式(非xlsx或xls)错误。");
+    EXPECT_EQ(lines[3], "检测异常：选择的文件格式(非xlsx或xls)错误。");
+    EXPECT_THAT(lines[4], testing::StartsWith("转档完毕：成功 1 个，失败 1 个"));
+
+    // A quiet batch of files that all convert says only how it went, whatever -j.
+    workbook("batch/a.xlsx");
+    workbook("batch/b.xls.xlsx");
+    workbook("batch/c.xlsx");
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        const auto batch = run_process(cli, {"-q", "-j", jobs, at("batch")});
+        EXPECT_EQ(batch.exit_code, 0);
+        EXPECT_THAT(batch.out, IsEmpty());
+        const auto batch_lines = test_support::lines_of(batch.err);
+        ASSERT_EQ(batch_lines.size(), 1U) << batch.err;
+        EXPECT_THAT(batch_lines[0], testing::StartsWith("转档完毕：成功 3 个，失败 0 个"));
+    }
+}
+
+// A folder that holds no workbook is a failure, so that a mistyped path is noticed.
+TEST_F(cli_Options, AFolderWithoutWorkbooksFails) {
+    const std::string empty = at("empty");
+    fs::create_directories(test_support::utf8_path(empty));
+    fs::create_directories(test_support::utf8_path(at("notes")));
+    test_support::write_bytes(test_support::utf8_path(at("notes/a.txt")), "text");
+    workbook("notes/deeper/b.xlsx");
+    const std::string input = workbook("in.xlsx");
+    const std::string report = at("report.jsonl");
+
+    const auto result = run_process(cli, {"-q", "--report", report, empty, at("notes"), input});
+
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_TRUE(exists(output_of(at("in"))));
+    EXPECT_FALSE(exists(output_of(at("notes/deeper/b"))));
+    for (const std::string& folder_path : {empty, at("notes")}) {
+        const std::string line = "转档失败：文件夹 " + folder_path + " 中没有 .xlsx 或 .xls 档案。";
+        EXPECT_THAT(result.err, HasSubstr("ERROR:convert_csv:" + line + "\n" + line + "\n"));
+    }
+    EXPECT_THAT(result.err, HasSubstr("转档完毕：成功 1 个，失败 2 个"));
+    const auto report_lines = test_support::lines_of(read(report));
+    ASSERT_EQ(report_lines.size(), 3U);
+    const auto first = test_support::parse_json_line(report_lines[0]);
+    EXPECT_EQ(std::get<std::string>(first.at("path")), empty);
+    EXPECT_EQ(std::get<std::string>(first.at("status")), "failed");
+    EXPECT_EQ(std::get<std::string>(first.at("kind")), "no workbook");
+
+    // Into its subfolders, the same folder holds one.
+    EXPECT_EQ(run_process(cli, {"-q", "-r", at("notes")}).exit_code, 0);
+    EXPECT_TRUE(exists(output_of(at("notes/deeper/b"))));
+    // A folder given alone, without any option, fails the same way.
+    const auto alone = run_process(cli, {empty});
+    EXPECT_EQ(alone.exit_code, 1);
+    EXPECT_THAT(alone.err, HasSubstr("ERROR:convert_csv:转档失败：文件夹 " + empty + " 中没有 .xlsx 或 .xls 档案。"));
 }
 
 TEST_F(cli_Options, NoOptionAddsNothingAndStandardErrorIsNoTerminal) {

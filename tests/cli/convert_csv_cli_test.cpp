@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using test_support::read_bytes;
 using test_support::run_process;
 using test_support::seconds_pattern;
+using test_support::shown_path;
 using test_support::utf8_path;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -60,7 +61,7 @@ protected:
 
 TEST_F(cli_Convert, ConvertsAFileAndLogsTwoLinesPerRecord) {
     const std::string input = good_workbook("report.xlsx");
-    const std::string output = output_of(folder.text() + "/report");
+    const std::string output = shown_path(output_of(folder.text() + "/report"));
 
     const auto result = run_process(cli, {input});
 
@@ -86,8 +87,8 @@ TEST_F(cli_Convert, ConvertsEveryFileInTurn) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(read_bytes(utf8_path(output_of(folder.text() + "/one"))), sheet_csv);
     EXPECT_EQ(read_bytes(utf8_path(output_of(folder.text() + "/two"))), sheet_csv);
-    EXPECT_LT(result.err.find("转出档案:" + output_of(folder.text() + "/one")),
-              result.err.find("转出档案:" + output_of(folder.text() + "/two")));
+    EXPECT_LT(result.err.find("转出档案:" + shown_path(output_of(folder.text() + "/one"))),
+              result.err.find("转出档案:" + shown_path(output_of(folder.text() + "/two"))));
 }
 
 TEST_F(cli_Convert, AFailedFileMakesTheExitOneAndTheRunGoesOn) {
@@ -102,10 +103,12 @@ TEST_F(cli_Convert, AFailedFileMakesTheExitOneAndTheRunGoesOn) {
     EXPECT_EQ(read_bytes(utf8_path(output_of(folder.text() + "/good"))), sheet_csv);
     EXPECT_FALSE(fs::exists(utf8_path(output_of(folder.text() + "/wrong"))));
     EXPECT_FALSE(fs::exists(utf8_path(output_of(folder.text() + "/damaged"))));
-    EXPECT_THAT(result.err, HasSubstr("ERROR:convert_csv:档名：" + wrong + "\n档名：" + wrong + "\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("ERROR:convert_csv:档名：" + shown_path(wrong) + "\n档名：" + shown_path(wrong) + "\n"));
     EXPECT_THAT(result.err, HasSubstr("ERROR:convert_csv:检测异常：选择的文件格式(非xlsx或xls)错误。\n"));
     EXPECT_THAT(result.err, HasSubstr("ERROR:convert_csv:转档失败："));
-    EXPECT_THAT(result.err, HasSubstr("Traceback (conversion failed):\n  stage: reading " + damaged + "\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("Traceback (conversion failed):\n  stage: reading " + shown_path(damaged) + "\n"));
 }
 
 TEST_F(cli_Convert, OnlyFailuresGiveExitOne) {
@@ -139,7 +142,7 @@ TEST_F(cli_Convert, DoubleDashEndsTheOptions) {
     const auto result = run_process(cli, {"--", input, "--help"});
     EXPECT_EQ(result.exit_code, 1) << "\"--help\" after \"--\" is a file and fails the check";
     EXPECT_EQ(read_bytes(utf8_path(output_of(folder.text() + "/-report"))), sheet_csv);
-    EXPECT_THAT(result.err, HasSubstr("档名：" + fs::current_path().generic_string() + "/--help\n"));
+    EXPECT_THAT(result.err, HasSubstr("档名：" + shown_path(fs::current_path().generic_string() + "/--help") + "\n"));
 }
 
 TEST_F(cli_Convert, MessagesNameTheFileByItsFullPath) {
@@ -157,10 +160,24 @@ TEST_F(cli_Convert, MessagesNameTheFileByItsFullPath) {
     const auto result = run_process(cli, {typed(damaged), "./" + typed(wrong), typed(good)});
 
     EXPECT_EQ(result.exit_code, 1) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("转档失败：文件 " + damaged + " "));
-    EXPECT_THAT(result.err, HasSubstr("stage: reading " + damaged + "\n"));
-    EXPECT_THAT(result.err, HasSubstr("档名：" + wrong + "\n"));
-    EXPECT_THAT(result.err, HasSubstr("转出档案:" + output_of(folder.text() + "/good") + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("转档失败：文件 " + shown_path(damaged) + " "));
+    EXPECT_THAT(result.err, HasSubstr("stage: reading " + shown_path(damaged) + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("档名：" + shown_path(wrong) + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("转出档案:" + shown_path(output_of(folder.text() + "/good")) + "\n"));
+}
+
+// On Windows its users type '\': the messages show it back, whichever separator
+// was typed, while the window keeps its file dialog's '/'.
+TEST_F(cli_Convert, MessagesShowThePathWithTheSystemsSeparators) {
+    const std::string missing = folder.text() + "/银行/报表.xls";
+    fs::create_directory(utf8_path(folder.text() + "/银行"));
+    for (const std::string& typed : {missing, shown_path(missing)}) {
+        SCOPED_TRACE(typed);
+        const auto result = run_process(cli, {typed});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_THAT(result.err, HasSubstr("ERROR:convert_csv:转档失败：找不到文件 " + shown_path(missing) + "。\n"));
+        EXPECT_THAT(result.err, HasSubstr("  stage: reading " + shown_path(missing) + "\n"));
+    }
 }
 
 TEST(cli_Usage, WrongUsageExitsTwoWithAUsageLine) {

@@ -57,6 +57,41 @@ TEST(job_CheckFile, GivesTheBaseNameOrNone) {
     }
 }
 
+// One test of the ending for the window (exact case) and for folders and the
+// memory estimate (any case).
+TEST(job_CheckFile, WorkbookExtensionUnderEachCaseRule) {
+    using conversion::LetterCase;
+    using conversion::WorkbookExtension;
+    struct Case {
+        std::string name;
+        WorkbookExtension exact;
+        WorkbookExtension ignored;
+    };
+    const std::vector<Case> cases = {
+        {"report.xlsx", WorkbookExtension::xlsx, WorkbookExtension::xlsx},
+        {"report.xls", WorkbookExtension::xls, WorkbookExtension::xls},
+        {"report.XLSX", WorkbookExtension::none, WorkbookExtension::xlsx},
+        {"report.Xls", WorkbookExtension::none, WorkbookExtension::xls},
+        {"report.xlS", WorkbookExtension::none, WorkbookExtension::xls},
+        {"reportxls", WorkbookExtension::xls, WorkbookExtension::xls},
+        {"xlsx", WorkbookExtension::xlsx, WorkbookExtension::xlsx},
+        {"报表.XLSX", WorkbookExtension::none, WorkbookExtension::xlsx},
+        {"a.xls.xlsx", WorkbookExtension::xlsx, WorkbookExtension::xlsx},
+        {"a.xlsm", WorkbookExtension::none, WorkbookExtension::none},
+        {"a.xlsx ", WorkbookExtension::none, WorkbookExtension::none},
+        {"a.csv", WorkbookExtension::none, WorkbookExtension::none},
+        {"ls", WorkbookExtension::none, WorkbookExtension::none},
+        {"", WorkbookExtension::none, WorkbookExtension::none},
+        // Only ASCII letters fold: a fullwidth "ｘｌｓ" is no extension.
+        {"a.\xEF\xBD\x98\xEF\xBD\x8C\xEF\xBD\x93", WorkbookExtension::none, WorkbookExtension::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("name \"" + c.name + "\"");
+        EXPECT_EQ(conversion::workbook_extension(c.name, LetterCase::exact), c.exact);
+        EXPECT_EQ(conversion::workbook_extension(c.name, LetterCase::ignored), c.ignored);
+    }
+}
+
 TEST(job_CheckFile, OutputSuffixIsTheFixedText) {
     EXPECT_EQ(conversion::output_suffix,
               "(\xE8\xBD\xAC\xE6\xA1\xA3\xE6\x88\x90\xE5\x8A\x9F\xE3\x80\x82"  // (转档成功。

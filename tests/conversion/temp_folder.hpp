@@ -1,6 +1,7 @@
 // A fresh folder under the system's temporary folder, removed with its content.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,6 +57,15 @@ inline std::filesystem::path utf8_path(std::string_view text) {
 inline std::string read_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A path as the command line shows it once it has made it full: with the
+// system's separators, '\' on Windows.
+inline std::string shown_path(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
 }
 
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/job.hpp"
 #include "csv/csv_format.hpp"
 #include "csv/replacing_file.hpp"
 #include "csv_child.hpp"
@@ -195,7 +196,8 @@ TEST(csv_Writer, EmptyTableGivesAnEmptyFileReplacingAnEarlierOne) {
 
 TEST(csv_Writer, ReplacesALongerEarlierFileWhole) {
     const TempFolder folder;
-    const fs::path output = folder.path() / "报表(转档成功。请勿开启档案，开启会造成编码异常。).csv";
+    const fs::path output = folder.path() / fs::path(u8"报表" + std::u8string(conversion::output_suffix.begin(),
+                                                                              conversion::output_suffix.end()));
     write_bytes(output, std::string(10000, 'z'));
     csv::write_file(table_of({{"1", "2"}}), output);
     EXPECT_EQ(read_bytes(output), "1,2\r\n");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "conversion/job.hpp"
 #include "conversion/temp_folder.hpp"
 #include "gui/console_lines.hpp"
 #include "gui/modal.hpp"
@@ -19,7 +20,7 @@ using gui_test::find_button;
 using gui_test::shown_lines;
 using gui_test::wait_until;
 
-const std::string output_suffix = "(转档成功。请勿开启档案，开启会造成编码异常。).csv";
+const std::string output_suffix(conversion::output_suffix);
 
 std::string inline_row(int row, const std::string& first, const std::string& second) {
     const auto r = std::to_string(row);

@@ -54,7 +54,7 @@ TEST(ApplyGeometry, LeavesTheWindowAloneForAnythingElse) {
 using MainWindow = gui_test::WindowTest;
 
 TEST_F(MainWindow, IsTitledSizedAndCentredOnThePrimaryScreen) {
-    EXPECT_EQ(root->windowTitle().toStdString(), "v1.00：Tessaval");
+    EXPECT_EQ(root->windowTitle().toStdString(), "v" CONVERT_CSV_VERSION "：Tessaval");
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(root->size(), QSize(450, 250));
     EXPECT_EQ(root->pos(), QPoint((screen.width() - 450) / 2, (screen.height() - 250) / 2));

@@ -4,13 +4,14 @@
 #include <csignal>
 #include <string>
 
+#include "conversion/job.hpp"
 #include "conversion/temp_folder.hpp"
 #include "support/process.hpp"
 #include "support/xlsx_builder.hpp"
 
 namespace {
 
-const std::string output_suffix = "(转档成功。请勿开启档案，开启会造成编码异常。).csv";
+const std::string output_suffix(conversion::output_suffix);
 
 test_support::ProcessResult run_harness(const std::vector<std::string>& arguments) {
     return test_support::run_process(QUIT_HARNESS, arguments);

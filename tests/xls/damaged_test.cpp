@@ -245,14 +245,14 @@ TEST(xls_damaged, ErrorTraceNamesStreamRecordAndCell) {
     ASSERT_TRUE(sst_error);
     const std::vector<std::string> sst_trace = sst_error->trace();
     ASSERT_EQ(sst_trace.size(), 2U);
-    EXPECT_EQ(sst_trace[0].rfind("记录 0x00FC（偏移 ", 0), 0U) << sst_trace[0];
+    EXPECT_EQ(sst_trace[0].rfind("record 0x00FC at offset ", 0), 0U) << sst_trace[0];
     EXPECT_EQ(sst_trace[1], "Workbook 流");
 
     const auto cell_error = read_error(sst_index_past_table());
     ASSERT_TRUE(cell_error);
     ASSERT_EQ(cell_error->trace().size(), 3U);
     EXPECT_EQ(cell_error->trace()[0], "单元格 B3");
-    EXPECT_EQ(cell_error->trace()[1].rfind("记录 0x00FD", 0), 0U);
+    EXPECT_EQ(cell_error->trace()[1].rfind("record 0x00FD", 0), 0U);
 }
 
 TEST(xls_damaged, ByteFlipsNeverCrash) {

@@ -118,7 +118,7 @@ TEST(xls_encryption, UnknownMethodOrShortFilepassStaysEncrypted) {
         EXPECT_EQ(error->kind(), ErrorKind::encrypted);
         EXPECT_NE(error->message().find("打开密码"), std::string::npos) << error->message();
         ASSERT_FALSE(error->trace().empty());
-        EXPECT_EQ(error->trace().front().rfind("记录 0x002F", 0), 0U) << error->trace().front();
+        EXPECT_EQ(error->trace().front().rfind("record 0x002F", 0), 0U) << error->trace().front();
     }
 }
 

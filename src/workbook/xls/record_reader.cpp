@@ -21,7 +21,7 @@ std::string RecordReader::hex(std::uint16_t value) {
 }
 
 std::string record_context(const Record& record) {
-    return "记录 0x" + RecordReader::hex(record.type) + "（偏移 " + std::to_string(record.offset) + "）";
+    return "record 0x" + RecordReader::hex(record.type) + " at offset " + std::to_string(record.offset);
 }
 
 void ContinuedReader::next_fragment() {

@@ -62,7 +62,7 @@ struct Record {
     std::size_t offset = 0;  // of the record's header in the stream
 };
 
-// "记录 0x00FC（偏移 1234）", for an error's trace.
+// "record 0x00FC at offset 1234", for an error's trace.
 std::string record_context(const Record& record);
 
 class RecordReader {

@@ -1,0 +1,166 @@
+// What reaches stable storage when a CSV replaces an earlier one: the new file's
+// bytes before the rename, the folder's entry after it. A power cut at any moment
+// then leaves either the earlier CSV or the new one, never an empty file.
+//
+// The program defines fsync itself, so the writer's calls come here first (the
+// executable's definition wins over the C library's); each call notes what it
+// flushes and what the target holds at that moment, then flushes for real.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion/temp_folder.hpp"
+#include "csv/csv_writer.hpp"
+#include "workbook/error.hpp"
+#include "workbook/memory_budget.hpp"
+#include "workbook/table.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Flush {
+    fs::path path;                 // what the descriptor names at the time of the call
+    bool folder = false;           // a folder rather than a file
+    std::int64_t size = 0;         // of the flushed file
+    std::int64_t target_size = 0;  // of the watched target at the time, -1 when it is absent
+};
+
+struct FlushLog {
+    std::mutex mutex;
+    fs::path target;
+    std::vector<Flush> flushes;
+    bool fail_files = false;  // the flush of a file fails as a failing disk's does
+};
+
+FlushLog& flush_log() {
+    static FlushLog log;
+    return log;
+}
+
+std::int64_t size_of(const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
+}
+
+// Whether the call is to fail.
+bool note_flush(int descriptor) {
+    Flush flush;
+    std::array<char, 4096> name{};
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t length = ::readlink(link.c_str(), name.data(), name.size() - 1);
+    if (length > 0) {
+        flush.path = std::string(name.data(), static_cast<std::size_t>(length));
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0) {
+        flush.folder = S_ISDIR(status.st_mode);
+        flush.size = static_cast<std::int64_t>(status.st_size);
+    }
+    FlushLog& log = flush_log();
+    const std::lock_guard lock(log.mutex);
+    flush.target_size = log.target.empty() ? -1 : size_of(log.target);
+    const bool fail = log.fail_files && !flush.folder;
+    log.flushes.push_back(std::move(flush));
+    return fail;
+}
+
+workbook::Table table_of_rows(int rows) {
+    workbook::MemoryBudget budget(std::size_t{1} << 30U);
+    workbook::TableBuilder builder(budget);
+    for (int row = 0; row < rows; ++row) {
+        const auto r = static_cast<std::uint32_t>(row);
+        builder.add_cell(r, 0, std::to_string(row));
+        builder.add_cell(r, 1, "第" + std::to_string(row) + "行, with a comma and \"quotes\"");
+    }
+    return std::move(builder).finish();
+}
+
+TEST(csv_Durability, TheNewFileIsOnDiskBeforeTheRenameAndTheFolderAfterIt) {
+    const test_support::TempFolder folder;
+    const fs::path target = folder.path() / "out.csv";
+    const std::string earlier = "earlier,content\r\n";
+    test_support::write_bytes(target, earlier);
+    // Several of the writer's blocks.
+    const workbook::Table table = table_of_rows(100000);
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().target = target;
+        flush_log().flushes.clear();
+    }
+
+    csv::write_file(table, target);
+
+    const std::int64_t written = size_of(target);
+    ASSERT_GT(written, std::int64_t{3} << 20U);
+    std::vector<Flush> flushes;
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flushes = std::move(flush_log().flushes);
+        flush_log().target.clear();
+    }
+    ASSERT_EQ(flushes.size(), 2U);
+
+    const Flush& file = flushes[0];
+    EXPECT_FALSE(file.folder);
+    EXPECT_EQ(file.path.parent_path(), fs::canonical(folder.path()));
+    EXPECT_TRUE(file.path.filename().string().starts_with("~convert_csv-")) << file.path;
+    EXPECT_EQ(file.size, written) << "every byte is written before the flush";
+    EXPECT_EQ(file.target_size, static_cast<std::int64_t>(earlier.size())) << "flushed before the rename";
+
+    const Flush& entry = flushes[1];
+    EXPECT_TRUE(entry.folder);
+    EXPECT_EQ(entry.path, fs::canonical(folder.path()));
+    EXPECT_EQ(entry.target_size, written) << "the folder is flushed once the new file has its name";
+}
+
+// A disk that fails the flush (EIO) fails the write: the earlier CSV stays, and
+// so does nothing else.
+TEST(csv_Durability, AFailedFlushFailsTheWriteAndKeepsTheEarlierFile) {
+    const test_support::TempFolder folder;
+    const fs::path target = folder.path() / "out.csv";
+    const std::string earlier = "earlier,content\r\n";
+    test_support::write_bytes(target, earlier);
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().flushes.clear();
+        flush_log().fail_files = true;
+    }
+    try {
+        csv::write_file(table_of_rows(10), target);
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const workbook::Error& error) {
+        EXPECT_EQ(error.kind(), workbook::ErrorKind::write_failed);
+        EXPECT_NE(error.message().find("out.csv"), std::string::npos) << error.message();
+    }
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().fail_files = false;
+        EXPECT_EQ(flush_log().flushes.size(), 1U);
+    }
+    EXPECT_EQ(test_support::read_bytes(target), earlier);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+
+// The writer's fsync, noted before it is done.
+extern "C" int fsync(int descriptor) {
+    if (note_flush(descriptor)) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, descriptor));
+}
