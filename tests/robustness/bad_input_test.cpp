@@ -295,9 +295,12 @@ TEST_P(BadInputs, ThroughTheCommandLine) {
 
     EXPECT_EQ(result.signal, 0) << result.err;
     if (fs::is_directory(folder.input())) {
-        // The command line takes a folder for the workbooks in it, whatever its name: none here.
-        EXPECT_EQ(result.exit_code, 0) << result.err;
-        EXPECT_THAT(result.err, HasSubstr("成功 0 个，失败 0 个"));
+        // The command line takes a folder for the workbooks in it, whatever its name: none
+        // here, which is a failure of its own.
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("ERROR:convert_csv:转档失败：文件夹 " +
+                                          test_support::shown_path(folder.input()) + " 中没有 .xlsx 或 .xls 档案。\n"));
+        EXPECT_THAT(result.err, HasSubstr("成功 0 个，失败 1 个"));
         folder.expect_untouched();
         return;
     }
