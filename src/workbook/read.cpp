@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/utf8_path.hpp"
 #include "workbook/error.hpp"
 #include "workbook/format_reader.hpp"
 #include "workbook/memory_budget.hpp"
@@ -31,11 +32,6 @@ const FormatReader* reader_for(ContentKind kind) {
 
 // Enough to tell text from CSV and to find a web page's markup after a long preamble.
 constexpr std::size_t sniff_size = std::size_t{8} * 1024;
-
-std::string path_text(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
 
 // Regular files only: a directory is no workbook, and a pipe or device could be read forever.
 std::uint64_t check_regular_file(const fs::path& path) {
@@ -93,11 +89,11 @@ auto dispatch(const fs::path& path, const ReadOptions& options, Use use) {
         }
         return use(*format, Source::file(path, size), budget);
     } catch (Error& error) {
-        error.set_path(path_text(path));
+        error.set_path(platform::utf8_text(path));
         throw;
     } catch (const std::bad_alloc&) {
-        Error error(ErrorKind::too_large, "内存不足");
-        error.set_path(path_text(path));
+        Error error = memory_exhausted();
+        error.set_path(platform::utf8_text(path));
         throw error;
     }
 }

@@ -246,7 +246,7 @@ TEST(xls_damaged, ErrorTraceNamesStreamRecordAndCell) {
     const std::vector<std::string> sst_trace = sst_error->trace();
     ASSERT_EQ(sst_trace.size(), 2U);
     EXPECT_EQ(sst_trace[0].rfind("record 0x00FC at offset ", 0), 0U) << sst_trace[0];
-    EXPECT_EQ(sst_trace[1], "Workbook 流");
+    EXPECT_EQ(sst_trace[1], "stream Workbook");
 
     const auto cell_error = read_error(sst_index_past_table());
     ASSERT_TRUE(cell_error);

@@ -66,7 +66,7 @@ OpenedWorkbook open_workbook(std::span<const std::byte> file, MemoryBudget& budg
     try {
         opened.stream = extract_workbook_stream(file);
     } catch (Error& error) {
-        error.add_context("复合文档结构");
+        error.add_context("compound file structure");
         throw;
     }
     opened.charge = BudgetCharge(budget, opened.stream.bytes.size());
@@ -81,7 +81,7 @@ auto with_stream(const Source& source, MemoryBudget& budget, Read read) {
     try {
         return read(opened.stream);
     } catch (Error& error) {
-        error.add_context(opened.stream.name + " 流");
+        error.add_context("stream " + opened.stream.name);
         throw;
     }
 }
