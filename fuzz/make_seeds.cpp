@@ -89,6 +89,15 @@ void xlsx_seeds(const fs::path& folder) {
                                            R"("><sheets><sheet name="C" sheetId="1" r:id="rId1"/></sheets></workbook>)")
               .bytes());
     write(folder, "no_workbook", XlsxBuilder::bare().part("readme.txt", "hello").bytes());
+    // Excel 2007 beta: the workbook under a namespace of its own.
+    write(folder, "excel2007_beta",
+          XlsxBuilder()
+              .part("xl/workbook.xml",
+                    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/5/main\" "
+                    "xmlns:r=\"" +
+                        std::string(test_support::xlsx_relationships_ns) +
+                        R"("><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)")
+              .bytes());
 }
 
 // Parts for the part fuzzer: the first byte picks the parser (see xlsx_part_fuzzer.cpp).
@@ -98,6 +107,8 @@ void part_seeds(const fs::path& folder) {
     const std::string office_rels = std::string(test_support::xlsx_relationships_ns);
     const std::vector<std::pair<char, std::string>> parts = {
         {0, "<worksheet xmlns=\"" + ns + "\"><sheetData>" + std::string(all_cells) + "</sheetData></worksheet>"},
+        {0, R"(<worksheet xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main"><sheetData><row>)"
+            R"(<c t="d" s="1"><v>PT0H11M0.000S</v></c><c t="d"><v>P1DT2H</v></c></row></sheetData></worksheet>)"},
         {0, "<x:worksheet xmlns:x=\"" + ns +
                 "\"><x:sheetData><x:row><x:c t=\"inlineStr\"><x:is><x:t>t</x:t>"
                 "</x:is></x:c></x:row></x:sheetData></x:worksheet>"},
@@ -163,6 +174,17 @@ void xls_seeds(const fs::path& compound_folder, const fs::path& biff_folder, con
         write(biff_folder, name, std::string(1, biff == 8 ? '\x01' : '\x00') + std::string(text_of(stream)));
         write(compound_folder, name, text_of(build_compound_file({{biff == 8 ? u"Workbook" : u"Book", stream}}).bytes));
     };
+    // Files that end where their workbook stream's bytes end, in the mini stream or in regular sectors.
+    write(compound_folder, "mini_stream_cut", text_of(workbook_last_and_cut(biff8)));
+    write(compound_folder, "regular_sectors_cut",
+          text_of(workbook_last_and_cut(workbook_stream(8, standard_globals(), {{u"Sheet1", 0, 0x0010, padding}}))));
+    // BIFF5 text in a Mac code page, and in the code page of the fonts' character set.
+    write_both("biff5_mac_codepage", 5,
+               workbook_stream(5, codepage(10029) + xf(0),
+                               {{u"Sheet1", 0, 0x0010, label5(0, 0, "\xfc\x61\x64\x6f\x77\x6e\x6f\xe6\x8d")}}));
+    write_both("biff5_font_charset", 5,
+               workbook_stream(5, font5(0) + font5(204) + xf(0),
+                               {{u"Sheet1", 0, 0x0010, label5(0, 0, "\xcf\xf0\xe8\xe2\xe5\xf2")}}));
     // What real writers get wrong, and workbooks encrypted with the default password.
     const std::vector<LenientWorkbook> lenient = lenient_workbooks();
     for (std::size_t i = 0; i < lenient.size(); ++i) {

@@ -12,9 +12,12 @@ namespace platform {
 // Physical memory of the machine in bytes (a conservative guess when it cannot be found).
 std::size_t physical_memory_bytes();
 
-// Decodes bytes in a Windows code page (936, 950, 1252, ...) into UTF-8. Bytes that
+// Decodes bytes in a Windows code page (936, 950, 1252, 10029, ...) into UTF-8. Bytes that
 // do not decode become U+FFFD. Returns nothing for a code page the platform cannot convert.
 std::optional<std::string> decode_codepage(int codepage, std::string_view bytes);
+
+// Whether decode_codepage converts this code page.
+bool can_decode_codepage(int codepage);
 
 // Encodes UTF-8 text in GB18030, which has a form for every character. A byte that
 // is not valid UTF-8 becomes the form of U+FFFD.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/codepage_tables.hpp"
 #include "platform/platform.hpp"
 #include "platform/wide_text.hpp"
 
@@ -48,7 +49,15 @@ std::wstring from_utf16le(std::string_view bytes) {
 
 }  // namespace
 
+bool can_decode_codepage(int codepage) {
+    return single_byte_table(codepage) != nullptr || codepage == utf16le ||
+           IsValidCodePage(windows_codepage(codepage)) != 0;
+}
+
 std::optional<std::string> decode_codepage(int codepage, std::string_view bytes) {
+    if (const SingleByteTable* table = single_byte_table(codepage)) {
+        return decode_single_byte(*table, bytes);
+    }
     if (bytes.empty()) {
         return std::string();
     }

@@ -3,8 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 namespace workbook {
 namespace {
@@ -263,6 +265,71 @@ bool scan_zone(IsoScanner& scan) {
     return true;
 }
 
+// Up to nine digits, so that no sum of the parts of a duration can overflow.
+bool scan_count(IsoScanner& scan, std::int64_t& value) {
+    value = 0;
+    int digits = 0;
+    int digit = 0;
+    while (scan.peek_digit() && digits < 9) {
+        scan.number(1, digit);
+        value = value * 10 + digit;
+        ++digits;
+    }
+    return digits > 0 && !scan.peek_digit();
+}
+
+// "P[nD][T[nH][nM][n[.f]S]]" as milliseconds. Years and months have no fixed
+// length and are no duration that a cell holds.
+bool scan_duration(IsoScanner& scan, std::int64_t& ms) {
+    if (!scan.accept('P')) {
+        return false;
+    }
+    ms = 0;
+    bool any = false;
+    std::int64_t count = 0;
+    const bool days_first = scan.peek_digit();
+    if (days_first) {
+        if (!scan_count(scan, count) || !scan.accept('D')) {
+            return false;
+        }
+        ms += count * ms_per_day;
+        any = true;
+    }
+    if (scan.accept('T')) {
+        bool in_time = false;
+        constexpr std::array<std::pair<char, std::int64_t>, 2> units{{{'H', 3'600'000}, {'M', 60'000}}};
+        for (const auto& [unit, unit_ms] : units) {
+            IsoScanner probe = scan;
+            if (scan_count(probe, count) && probe.accept(unit)) {
+                scan = probe;
+                ms += count * unit_ms;
+                in_time = true;
+            }
+        }
+        if (scan.peek_digit()) {
+            if (!scan_count(scan, count)) {
+                return false;
+            }
+            ms += count * 1000;
+            if (scan.accept('.') || scan.accept(',')) {
+                if (!scan.peek_digit()) {
+                    return false;
+                }
+                ms += scan.fraction_ms();
+            }
+            if (!scan.accept('S')) {
+                return false;
+            }
+            in_time = true;
+        }
+        if (!in_time) {
+            return false;
+        }
+        any = true;
+    }
+    return any && scan.at_end();
+}
+
 }  // namespace
 
 void append_number(std::string& out, double value) {
@@ -451,6 +518,16 @@ bool append_iso8601(std::string& out, std::string_view iso, FormatClass format) 
     }
     append_moment(out, Moment{civil_from_days(day), ms},
                   format == FormatClass::general ? FormatClass::date_time : format);
+    return true;
+}
+
+bool append_iso8601_duration(std::string& out, std::string_view iso, FormatClass format, bool date1904) {
+    IsoScanner scan(iso);
+    std::int64_t ms = 0;
+    if (!scan_duration(scan, ms)) {
+        return false;
+    }
+    append_serial(out, static_cast<double>(ms) / ms_per_day, format, date1904);
     return true;
 }
 

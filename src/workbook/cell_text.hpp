@@ -33,6 +33,12 @@ void append_serial(std::string& out, double serial, FormatClass format, bool dat
 // when the text is no ISO 8601 date.
 bool append_iso8601(std::string& out, std::string_view iso, FormatClass format);
 
+// An ISO 8601 duration of days, hours, minutes and seconds in a t="d" cell
+// ("PT0H11M0.000S": strict files hold times of day so), written exactly as the
+// same length of time held as a serial number is. Returns false, and appends
+// nothing, for any other text.
+bool append_iso8601_duration(std::string& out, std::string_view iso, FormatClass format, bool date1904);
+
 void append_bool(std::string& out, bool value);
 
 // The error value of a binary workbook's error code (0x07 is "#DIV/0!"), or "#N/A" for unknown codes.

@@ -231,6 +231,56 @@ TEST(core_CellText, Iso8601DatesAreWrittenByTheirFormatsClass) {
     }
 }
 
+// A duration is written as the serial number of the same length of time would be.
+TEST(core_CellText, Iso8601DurationsAreWrittenAsTheirSerials) {
+    struct DurationCase {
+        const char* iso;
+        FormatClass format;
+        bool date1904;
+        const char* expected;  // nullptr: no duration
+    };
+    const std::vector<DurationCase> cases = {
+        {"PT0H11M0.000S", FormatClass::time, false, "00:11:00"},
+        {"PT13H30M", FormatClass::time, false, "13:30:00"},
+        {"PT0H0M1.5S", FormatClass::time, false, "00:00:01.500"},
+        {"PT59.9996S", FormatClass::time, false, "00:01:00"},
+        {"PT36H", FormatClass::elapsed, false, "36:00:00"},
+        {"P1DT2H0M0S", FormatClass::elapsed, false, "26:00:00"},
+        {"P2D", FormatClass::date, false, "1900-01-02"},
+        {"P2D", FormatClass::date, true, "1904-01-03"},
+        {"PT0H11M0.000S", FormatClass::date_time, false, "1899-12-31 00:11:00"},
+        {"PT0H11M0.000S", FormatClass::date_time, true, "1904-01-01 00:11:00"},
+        {"PT6H", FormatClass::general, false, "0.25"},
+        {"PT0,5S", FormatClass::time, false, "00:00:00.500"},
+        // no duration of days and times
+        {"P", FormatClass::time, false, nullptr},
+        {"PT", FormatClass::time, false, nullptr},
+        {"P1Y", FormatClass::time, false, nullptr},
+        {"P1M", FormatClass::time, false, nullptr},
+        {"P1W", FormatClass::time, false, nullptr},
+        {"-PT1H", FormatClass::time, false, nullptr},
+        {"PT1M2H", FormatClass::time, false, nullptr},
+        {"PT1.5H", FormatClass::time, false, nullptr},
+        {"PT1S2M", FormatClass::time, false, nullptr},
+        {"PT1.S", FormatClass::time, false, nullptr},
+        {"PT1H ", FormatClass::time, false, nullptr},
+        {"T1H", FormatClass::time, false, nullptr},
+        {"PT1234567890H", FormatClass::time, false, nullptr},
+        {"2024-03-05", FormatClass::time, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        const bool ok = workbook::append_iso8601_duration(out, c.iso, c.format, c.date1904);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(ok) << c.iso;
+            EXPECT_EQ(out, "x") << c.iso;
+        } else {
+            EXPECT_TRUE(ok) << c.iso;
+            EXPECT_EQ(out, std::string("x") + c.expected) << c.iso << " class " << static_cast<int>(c.format);
+        }
+    }
+}
+
 TEST(core_CellText, BooleansAndErrorValues) {
     std::string out;
     workbook::append_bool(out, true);

@@ -147,6 +147,12 @@ Bytes xf(std::uint16_t format, bool style) {
     return record(0x00E0, Payload().u16(0).u16(format).u16(style ? 0xFFF5 : 0x0001).raw(std::string(14, '\0')));
 }
 
+Bytes font5(unsigned charset) {
+    // Height, attributes, colour, weight, escapement, underline, family, character set, reserved, name.
+    return record(0x0031, Payload().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(charset).u8(0).string5(
+                              "Arial", 1));
+}
+
 Bytes format8(std::uint16_t id, std::u16string_view code) {
     return record(0x041E, Payload().u16(id).string8(code));
 }
@@ -422,6 +428,31 @@ CompoundFile build_compound_file(const std::vector<StreamSpec>& streams, std::ui
     }
     file.bytes = header + body;
     return file;
+}
+
+Bytes workbook_last_and_cut(const Bytes& stream, std::uint32_t sector_size) {
+    CompoundFile file = build_compound_file({{u"Workbook", stream}}, sector_size);
+    const std::size_t root = file.directory_entry_offset(0);
+    const bool mini = stream.size() < mini_cutoff;
+    // A small stream lies at the start of the mini stream, whose size is whole mini sectors.
+    const std::size_t chain_bytes = mini ? sectors_for(stream.size(), mini_sector) * mini_sector : stream.size();
+    const std::size_t start_field = mini ? root + 116 : file.directory_entry_offset(1) + 116;
+    const std::uint32_t first =
+        mini ? static_cast<std::uint32_t>(std::to_integer<unsigned>(file.bytes[root + 116]) |
+                                          (std::to_integer<unsigned>(file.bytes[root + 117]) << 8U))
+             : file.stream_starts[0];
+    const std::size_t count = sectors_for(chain_bytes, sector_size);
+    const auto last = static_cast<std::uint32_t>(file.bytes.size() / sector_size - 1);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto from = static_cast<std::ptrdiff_t>(file.sector_offset(first + i));
+        const Bytes sector(file.bytes.begin() + from, file.bytes.begin() + from + sector_size);
+        file.bytes = file.bytes + sector;
+        file.set_fat_entry(last + i, i + 1 < count ? last + i + 1 : end_of_chain);
+        file.set_fat_entry(first + i, free_sector);
+    }
+    file.set_u32(start_field, last);
+    file.bytes.resize(file.sector_offset(last) + stream.size());
+    return file.bytes;
 }
 
 Bytes xls_file(int biff, const Bytes& globals, const std::vector<Sheet>& sheets, std::uint32_t sector_size) {

@@ -48,6 +48,8 @@ Bytes codepage(std::uint16_t value);
 Bytes datemode(bool date1904);
 Bytes filepass();
 Bytes xf(std::uint16_t format, bool style = false);
+// A BIFF5 FONT record (Arial, 10 points) with this character set.
+Bytes font5(unsigned charset);
 Bytes format8(std::uint16_t id, std::u16string_view code);
 Bytes format5(std::uint16_t id, std::string_view code);
 // One SST record (no CONTINUE) with the strings; `count` defaults to their number.
@@ -108,6 +110,11 @@ struct CompoundFile {
 // mini stream. Directory entry 0 is the root, entry i + 1 the i-th stream.
 // `sector_size` is 512 (version 3) or 4096 (version 4).
 CompoundFile build_compound_file(const std::vector<StreamSpec>& streams, std::uint32_t sector_size = 512);
+
+// A compound file of one "Workbook" stream as some writers lay it out: the
+// stream's sectors (or the mini stream's, for a small stream) last, and the file
+// cut where the stream's bytes end, short of a whole sector.
+Bytes workbook_last_and_cut(const Bytes& stream, std::uint32_t sector_size = 512);
 
 // The usual case: one workbook stream named "Workbook" (BIFF8) or "Book" (BIFF5).
 Bytes xls_file(int biff, const Bytes& globals, const std::vector<Sheet>& sheets, std::uint32_t sector_size = 512);

@@ -51,6 +51,27 @@ TEST(xls_compound_file, ReadsSmallAndLargeStreamsInBothSectorSizes) {
     }
 }
 
+// The file ends where the workbook's bytes end, short of a whole sector: nothing is missing.
+TEST(xls_compound_file, ReadsAFileWhoseLastSectorIsCutAtTheEndOfTheWorkbook) {
+    for (const std::uint32_t sector_size : {512U, 4096U}) {
+        for (const unsigned rows : {3U, 400U}) {
+            SCOPED_TRACE(std::to_string(sector_size) + " bytes, " + std::to_string(rows) + " rows");
+            const Bytes stream = numbered_stream(rows);
+            ASSERT_NE(stream.size() % 64, 0U);
+            const Bytes cut = workbook_last_and_cut(stream, sector_size);
+            try {
+                EXPECT_EQ(read_grid(cut), numbered_grid(rows));
+            } catch (const workbook::Error& error) {
+                ADD_FAILURE() << error.message();
+            }
+            // One byte fewer, and the workbook's last byte is missing.
+            const auto error = read_error(Bytes(cut.begin(), cut.end() - 1));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), workbook::ErrorKind::damaged);
+        }
+    }
+}
+
 TEST(xls_compound_file, FindsTheWorkbookStreamWhateverItsLetterCase) {
     for (const std::u16string name : {u"WORKBOOK", u"workbook", u"WorkBook"}) {
         EXPECT_EQ(read_grid(build_compound_file({{name, numbered_stream(1)}}).bytes), numbered_grid(1));

@@ -141,10 +141,19 @@ Bytes sheet_position_past_stream() {
     return build_compound_file({{u"Workbook", stream}}).bytes;
 }
 
+// The position points at the XF record after the globals' BOF, and the sheet's BOF
+// lies farther from it than a miscounting writer would put it.
 Bytes sheet_position_not_bof() {
-    Bytes stream = cells_stream(1);
-    stream[44 + 4] = std::byte{20};  // the XF record
+    Bytes filler;
+    for (int i = 0; i < 12; ++i) {
+        filler = filler + xf(0);
+    }
+    Bytes stream = workbook_stream(8, xf(0), {{u"Sheet1", 0, 0x0010, number(0, 0, 0, 1)}});
+    stream[44 + 4] = std::byte{20};
     stream[44 + 5] = std::byte{0};
+    // The filler goes between the BOUNDSHEET and the globals' EOF, moving the sheet back.
+    const auto boundsheet_end = static_cast<std::ptrdiff_t>(44 + 4 + std::to_integer<unsigned>(stream[44 + 2]));
+    stream.insert(stream.begin() + boundsheet_end, filler.begin(), filler.end());
     return build_compound_file({{u"Workbook", stream}}).bytes;
 }
 

@@ -36,10 +36,49 @@ Bytes resized(const Bytes& whole_record, std::size_t keep, std::size_t extra = 0
     return record(type, data);
 }
 
-Bytes formula_biff3(const Bytes& formula) {
+// A FORMULA under an older number: 0x0206 (BIFF3) or 0x0406 (BIFF4).
+Bytes formula_as(unsigned high_byte, const Bytes& formula) {
     Bytes renumbered = formula;
-    renumbered[1] = std::byte{0x02};  // 0x0006 becomes 0x0206
+    renumbered[1] = static_cast<std::byte>(high_byte);
     return renumbered;
+}
+
+Bytes formulas_under(unsigned high_byte) {
+    return book(xfs(), formula_as(high_byte, formula_number(0, 0, 1, 2.5)) +
+                           formula_as(high_byte, formula_special(0, 1, 0)) + string8(u"结果") +
+                           formula_as(high_byte, formula_special(1, 0, 1, 1)) +
+                           formula_as(high_byte, formula_number(1, 1, 2, 45000)));
+}
+
+// The stream with each BOUNDSHEET's sheet position moved by `delta` bytes.
+Bytes sheet_positions_moved(Bytes stream, int delta) {
+    std::size_t at = 0;
+    while (at + 4 <= stream.size()) {
+        const unsigned type = std::to_integer<unsigned>(stream[at]) | (std::to_integer<unsigned>(stream[at + 1]) << 8U);
+        const unsigned length =
+            std::to_integer<unsigned>(stream[at + 2]) | (std::to_integer<unsigned>(stream[at + 3]) << 8U);
+        if (type == 0x0085) {
+            std::uint32_t position = 0;
+            for (std::size_t i = 0; i < 4; ++i) {
+                position |= std::to_integer<std::uint32_t>(stream[at + 4 + i]) << (8U * i);
+            }
+            position = static_cast<std::uint32_t>(static_cast<int>(position) + delta);
+            for (std::size_t i = 0; i < 4; ++i) {
+                stream[at + 4 + i] = static_cast<std::byte>((position >> (8U * i)) & 0xFFU);
+            }
+        }
+        if (type == 0x000A) {
+            break;  // the globals' EOF
+        }
+        at += 4 + length;
+    }
+    return stream;
+}
+
+Bytes two_sheets() {
+    return workbook_stream(8, xfs(),
+                           {{u"First", 0, worksheet, number(0, 0, 1, 1) + number(1, 0, 1, 2)},
+                            {u"Second", 0, worksheet, number(0, 0, 1, 3)}});
 }
 
 }  // namespace
@@ -106,12 +145,26 @@ std::vector<LenientWorkbook> lenient_workbooks() {
              return shortened;
          }(),
          {{"7"}}},
-        {"FORMULA under the older number 0x0206",
+        {"FORMULA under the older number 0x0206", 8, formulas_under(0x02), {{"2.5", "结果"}, {"TRUE", "2023-03-15"}}},
+        {"FORMULA under the older number 0x0406", 8, formulas_under(0x04), {{"2.5", "结果"}, {"TRUE", "2023-03-15"}}},
+        {"LABEL and STRING of no characters without their option byte",
          8,
-         book(xfs(), formula_biff3(formula_number(0, 0, 1, 2.5)) + formula_biff3(formula_special(0, 1, 0)) +
-                         string8(u"结果") + formula_biff3(formula_special(1, 0, 1, 1)) +
-                         formula_biff3(formula_number(1, 1, 2, 45000))),
-         {{"2.5", "结果"}, {"TRUE", "2023-03-15"}}},
+         book(xfs(), record(0x0204, Payload().u16(0).u16(0).u16(15).u16(0)) + number(0, 1, 1, 5) +
+                         formula_special(1, 0, 0) + record(0x0207, Payload().u16(0)) + number(1, 1, 1, 6)),
+         {{"", "5"}, {"", "6"}}},
+        {"SST whose last string has no characters and no option byte",
+         8,
+         book(record(0x00FC, Payload().u32(2).u32(2).string8(u"a").u16(0)) + xfs(),
+              labelsst(0, 0, 1, 0) + labelsst(0, 1, 1, 1) + number(0, 2, 1, 3)),
+         {{"a", "", "3"}}},
+        {"BOUNDSHEET positions 20 bytes past the sheets' BOF",
+         8,
+         sheet_positions_moved(two_sheets(), 20),
+         {{"1"}, {"2"}}},
+        {"BOUNDSHEET positions 7 bytes before the sheets' BOF",
+         8,
+         sheet_positions_moved(two_sheets(), -7),
+         {{"1"}, {"2"}}},
         {"cells before the first ROW, ROW records that disagree, DIMENSIONS two bytes long",
          8,
          book(xfs(), resized(dimensions(0, 1, 0, 1), 14, 2) + number(0, 0, 1, 1) + row(3, 0, 1) + row(1, 5, 6) +

@@ -192,10 +192,47 @@ TEST(xls_workbook, Biff5TextIsDecodedByTheWorkbookCodePage) {
         {1256, "\xda", "ع"},
         {1257, "\xe0", "ą"},
         {1258, "\xf0", "đ"},
-        {10000, "\x8e", "é"},
+        {10000, "\x8e\xdb", "é€"},
         {32768, "\x8e", "é"},
         {32769, "\x80", "€"},
         {1200, std::string("\x2d\x4e\x87\x65", 4), "中文"},
+        // The Mac code pages, as Windows' tables have them.
+        {10029, "\xfc\x61\x64\x6f\x77\x6e\x6f\xe6\x8d", "Ładowność"},
+        {10001, "\x93\xfa\x96\x7b", "日本"},
+        {10002, "\xa4\xa4\xa4\xe5", "中文"},
+        {10003, "\xc7\xd1\xb1\xb9", "한국"},
+        {10004, "\xd9", "ع"},
+        {10005, "\xe0", "א"},
+        {10006, "\xbf\xed\xdb\xe7\xe1", "Ωμέγα"},
+        {10007, "\x8f\xf0\xe8\xe2\xe5\xf2", "Привет"},
+        {10008, "\xd6\xd0\xce\xc4", "中文"},
+        {10010, "\xbf", "ş"},
+        {10017, "\xa2", "Ґ"},
+        {10021, "\xa1", "ก"},
+        {10079, "\xde", "Þ"},
+        {10081, "\xdb", "ğ"},
+        {10082, "\xe8", "č"},
+        // The DOS code pages, and the rest of those a CODEPAGE record names.
+        {367, "plain", "plain"},
+        {437, "\x82", "é"},
+        {720, "\xe3\xa9\xa0\xef", "عربي"},
+        {737, "\x97", "Ω"},
+        {775, "\xd0", "ą"},
+        {850, "\xd5", "ı"},
+        {852, "\x88", "ł"},
+        {855, "\xea", "Ж"},
+        {857, "\x9f", "ş"},
+        {858, "\xd5", "€"},
+        {860, "\x84", "ã"},
+        {861, "\x8c", "ð"},
+        {862, "\x80", "א"},
+        {863, "\x90", "É"},
+        {864, "\xdf", "ﻉ"},
+        {865, "\x9b", "ø"},
+        {866, "\x8f\xe0\xa8\xa2\xa5\xe2", "Привет"},
+        {869, "\xd5", "Ω"},
+        {874, "\xa1", "ก"},
+        {1361, "\xd0\x65", "한"},
     };
     for (const CodePageCase& c : cases) {
         SCOPED_TRACE(c.codepage);
@@ -203,6 +240,64 @@ TEST(xls_workbook, Biff5TextIsDecodedByTheWorkbookCodePage) {
             xls_file(5, codepage(c.codepage) + xf(0), {{u"Sheet1", 0, worksheet, label5(0, 0, c.bytes)}});
         EXPECT_EQ(read_grid(file), (Grid{{c.expected}}));
     }
+}
+
+TEST(xls_workbook, CodePageThatCannotBeDecodedIsUnsupportedWithItsNumber) {
+    for (const std::uint16_t value : {12345, 0}) {
+        SCOPED_TRACE(value);
+        const auto error =
+            read_error(xls_file(5, codepage(value) + xf(0), {{u"Sheet1", 0, worksheet, label5(0, 0, "plain")}}));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), workbook::ErrorKind::unsupported);
+        EXPECT_NE(error->cause().find(std::to_string(value)), std::string::npos) << error->cause();
+    }
+    // BIFF8 text is UTF-16, whatever code page the record names.
+    EXPECT_EQ(read_grid(xls_file(8, codepage(12345) + xf(0), {{u"Sheet1", 0, worksheet, label8(0, 0, u"文")}})),
+              (Grid{{"文"}}));
+}
+
+// Without a CODEPAGE record, the first font whose character set names a code
+// page gives it; ANSI, symbol and OEM fonts name none.
+TEST(xls_workbook, WithoutCodepageTheFontsCharacterSetGivesIt) {
+    struct FontCase {
+        std::vector<unsigned> charsets;
+        std::string bytes;
+        std::string expected;
+    };
+    const std::vector<FontCase> cases{
+        {{204}, "\xcf\xf0\xe8\xe2\xe5\xf2", "Привет"},
+        {{0, 2, 255, 134, 204}, "\xd6\xd0\xce\xc4", "中文"},
+        {{136}, "\xa4\xa4\xa4\xe5", "中文"},
+        {{128}, "\x93\xfa\x96\x7b", "日本"},
+        {{129}, "\xc7\xd1\xb1\xb9", "한국"},
+        {{161}, "\xd9", "Ω"},
+        {{162}, "\xfe", "ş"},
+        {{177}, "\xe0", "א"},
+        {{178}, "\xda", "ع"},
+        {{186}, "\xe0", "ą"},
+        {{222}, "\xa1", "ก"},
+        {{238}, "\xb3", "ł"},
+        {{0}, "\xe9t\xe9 \x80", "été €"},
+        {{1, 77}, "\xe9", "é"},
+        {{}, "\xe9", "é"},
+    };
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Bytes fonts;
+        for (const unsigned charset : c.charsets) {
+            fonts = fonts + font5(charset);
+        }
+        EXPECT_EQ(read_grid(xls_file(5, fonts + xf(0), {{u"Sheet1", 0, worksheet, label5(0, 0, c.bytes)}})),
+                  (Grid{{c.expected}}));
+    }
+    // A CODEPAGE record wins, before the fonts or after them.
+    const std::string cyrillic = "\xcf\xf0";
+    EXPECT_EQ(read_grid(xls_file(5, codepage(1251) + font5(134) + xf(0),
+                                 {{u"Sheet1", 0, worksheet, label5(0, 0, cyrillic)}})),
+              (Grid{{"Пр"}}));
+    EXPECT_EQ(read_grid(xls_file(5, font5(0) + codepage(1251) + font5(134) + xf(0),
+                                 {{u"Sheet1", 0, worksheet, label5(0, 0, cyrillic)}})),
+              (Grid{{"Пр"}}));
 }
 
 TEST(xls_workbook, StyleXfFormatDoesNotMakeADate) {

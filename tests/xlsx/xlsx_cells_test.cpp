@@ -169,6 +169,43 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  false,
                  {{"2023-03-15 12:30:00", "2023-03-15"}}},
+        // Strict files hold times of day as durations; the transitional twin holds the serials.
+        CellCase{"strict_durations",
+                 R"(<row r="1"><c r="A1" t="d" s="1"><v>PT0H11M0.000S</v></c><c r="B1" t="d" s="5"><v>PT13H30M</v></c>)"
+                 R"(<c r="C1" t="d" s="3"><v>P1DT2H0M0S</v></c><c r="D1" t="d" s="2"><v>PT0H11M0.000S</v></c>)"
+                 R"(<c r="E1" t="d"><v>PT6H</v></c><c r="F1" t="d" s="1"><v>PT0H0M1.500S</v></c>)"
+                 R"(<c r="G1" t="d" s="4"><v>PT12H</v></c></row>)",
+                 "",
+                 {0, 21, 22, 46, 14, 20},
+                 {},
+                 false,
+                 {{"00:11:00", "13:30:00", "26:00:00", "1899-12-31 00:11:00", "0.25", "00:00:01.500", "1899-12-31"}}},
+        CellCase{"transitional_twin_of_strict_durations",
+                 R"(<row r="1"><c r="A1" s="1"><v>7.6388888888888886E-3</v></c><c r="B1" s="5"><v>0.5625</v></c>)"
+                 R"(<c r="C1" s="3"><v>1.0833333333333333</v></c><c r="D1" s="2"><v>7.6388888888888886E-3</v></c>)"
+                 R"(<c r="E1"><v>0.25</v></c><c r="F1" s="1"><v>1.7361111111111112E-5</v></c>)"
+                 R"(<c r="G1" s="4"><v>0.5</v></c></row>)",
+                 "",
+                 {0, 21, 22, 46, 14, 20},
+                 {},
+                 false,
+                 {{"00:11:00", "13:30:00", "26:00:00", "1899-12-31 00:11:00", "0.25", "00:00:01.500", "1899-12-31"}}},
+        CellCase{"strict_durations_1904",
+                 R"(<row r="1"><c r="A1" t="d" s="2"><v>PT0H11M0.000S</v></c><c r="B1" t="d" s="4"><v>PT12H</v></c>)"
+                 R"(</row>)",
+                 "",
+                 {0, 21, 22, 46, 14, 20},
+                 {},
+                 true,
+                 {{"1904-01-01 00:11:00", "1904-01-01"}}},
+        CellCase{"transitional_twin_of_strict_durations_1904",
+                 R"(<row r="1"><c r="A1" s="2"><v>7.6388888888888886E-3</v></c><c r="B1" s="4"><v>0.5</v></c>)"
+                 R"(</row>)",
+                 "",
+                 {0, 21, 22, 46, 14, 20},
+                 {},
+                 true,
+                 {{"1904-01-01 00:11:00", "1904-01-01"}}},
         CellCase{"numbers_in_shortest_form",
                  R"(<row r="1"><c r="A1"><v>0.1</v></c><c r="B1"><v>0.000001</v></c><c r="C1"><v>1E-7</v></c>)"
                  R"(<c r="D1"><v>1E+20</v></c><c r="E1"><v>1E+21</v></c><c r="F1" t="n"><v>9007199254740992</v></c>)"

@@ -134,6 +134,32 @@ TEST(xlsx_package, StrictNamespacesAreRead) {
     EXPECT_EQ(read_grid(builder), (Grid{{"严格", "1904-01-01"}}));
 }
 
+// Excel 2007's beta releases wrote SpreadsheetML under namespaces of their own.
+TEST(xlsx_package, Excel2007BetaNamespacesAreUnsupported) {
+    for (const std::string beta_ns :
+         {"http://schemas.microsoft.com/office/excel/2006/2", "http://schemas.microsoft.com/office/excel/2006/main",
+          "http://schemas.openxmlformats.org/spreadsheetml/2006/5/main"}) {
+        SCOPED_TRACE(beta_ns);
+        const XlsxBuilder builder =
+            XlsxBuilder()
+                .part("xl/workbook.xml", decl + "<workbook xmlns=\"" + beta_ns + "\" xmlns:r=\"" + rel_ns +
+                                             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                                             "</workbook>")
+                .part("xl/worksheets/sheet1.xml",
+                      decl + "<worksheet xmlns=\"" + beta_ns +
+                          "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>");
+        try {
+            read_table(builder.bytes());
+            ADD_FAILURE() << "no error";
+        } catch (const workbook::Error& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::unsupported) << error.message();
+            EXPECT_NE(error.cause().find("Excel 2007"), std::string::npos) << error.cause();
+            ASSERT_FALSE(error.trace().empty());
+            EXPECT_EQ(error.trace().back(), "part xl/workbook.xml");
+        }
+    }
+}
+
 TEST(xlsx_package, OddNamespacePrefixesAreRead) {
     const XlsxBuilder builder =
         XlsxBuilder()

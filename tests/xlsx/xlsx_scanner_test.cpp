@@ -140,6 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"rows_and_cells_without_reference",
                      rows(R"(<row><c><v>1</v></c><c><v>2</v></c></row><row><c r="C2"><v>3</v></c></row>)"),
                      Expect::scanned},
+        DocumentCase{
+            "strict_duration_cells",
+            R"(<worksheet xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main"><sheetData><row>)"
+            R"(<c t="d" s="2"><v>PT0H11M0.000S</v></c><c t="d"><v>P1DT2H</v></c><c t="d" s="1"><v>PT12H</v></c>)"
+            R"(</row></sheetData></worksheet>)",
+            Expect::scanned},
+        DocumentCase{"duration_of_years", rows(R"(<row><c t="d"><v>P1Y</v></c></row>)"), Expect::refused},
         DocumentCase{"empty_sheet_data", sheet("<sheetData/>"), Expect::scanned},
         DocumentCase{"no_sheet_data", sheet("<dimension ref=\"A1\"/>"), Expect::scanned},
         DocumentCase{"no_declaration",

@@ -24,6 +24,10 @@ int normalize_codepage(std::uint16_t value) {
     }
 }
 
+Error undecodable_codepage(int codepage) {
+    return {ErrorKind::unsupported, "工作簿的文字使用代码页 " + std::to_string(codepage) + "，无法解码"};
+}
+
 void append_codepage_text(std::string& out, int codepage, std::string_view bytes) {
     const bool ascii =
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80U) == 0; });
@@ -31,22 +35,19 @@ void append_codepage_text(std::string& out, int codepage, std::string_view bytes
         out.append(bytes);
         return;
     }
-    if (std::optional<std::string> decoded = platform::decode_codepage(codepage, bytes)) {
-        out.append(*decoded);
-        return;
+    std::optional<std::string> decoded = platform::decode_codepage(codepage, bytes);
+    if (!decoded) {
+        throw undecodable_codepage(codepage);
     }
-    if (std::optional<std::string> decoded = platform::decode_codepage(1252, bytes)) {
-        out.append(*decoded);
-        return;
-    }
-    for (const char c : bytes) {
-        append_code_point(out, static_cast<unsigned char>(c));
-    }
+    out.append(*decoded);
 }
 
 void TextDecoder::read_string(ContinuedReader& in, int count_size, std::string& out) {
     const std::size_t count = count_size == 1 ? in.u8() : in.u16();
     if (biff_ == 8) {
+        if (count == 0 && in.at_end()) {
+            return;  // no characters: writers leave out the option byte at a record's end
+        }
         const std::uint8_t flags = in.u8();
         units_.clear();
         in.characters(count, (flags & flag_utf16) != 0, units_);
@@ -60,6 +61,9 @@ void TextDecoder::read_string(ContinuedReader& in, int count_size, std::string& 
 
 void TextDecoder::read_shared_string(ContinuedReader& in, std::string& out) {
     const std::size_t count = in.u16();
+    if (count == 0 && in.at_end()) {
+        return;
+    }
     const std::uint8_t flags = in.u8();
     const std::size_t runs = (flags & flag_rich) != 0 ? in.u16() : 0;
     const std::size_t phonetic = (flags & flag_phonetic) != 0 ? in.u32() : 0;

@@ -14,8 +14,11 @@ namespace workbook::xls {
 // aliases 32768 and 32769 become 10000 and 1252).
 int normalize_codepage(std::uint16_t value);
 
+// The "unsupported" error of text in a code page that cannot be decoded here.
+Error undecodable_codepage(int codepage);
+
 // Bytes in a Windows code page as UTF-8. Plain ASCII is copied as it is; a code
-// page that cannot be converted falls back to 1252.
+// page that cannot be converted is the "unsupported" error, never a guess.
 void append_codepage_text(std::string& out, int codepage, std::string_view bytes);
 
 class TextDecoder {
@@ -28,6 +31,7 @@ public:
 
     // A string with a character count of `count_size` bytes (1 or 2): in BIFF8
     // followed by a flag byte, in BIFF5 by bytes in the code page. Appends UTF-8.
+    // A string of no characters may lack its flag byte at the end of a record.
     void read_string(ContinuedReader& in, int count_size, std::string& out);
     // A BIFF8 shared string; its formatting runs and phonetic data are skipped.
     void read_shared_string(ContinuedReader& in, std::string& out);

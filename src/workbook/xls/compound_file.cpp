@@ -215,7 +215,7 @@ std::vector<std::byte> CompoundFile::read_stream(std::size_t entry) const {
     return read_regular(found.start, found.size);
 }
 
-std::vector<std::byte> CompoundFile::read_regular(std::uint32_t start, std::uint64_t size) const {
+std::vector<std::byte> CompoundFile::read_regular(std::uint32_t start, std::uint64_t size, bool may_end_short) const {
     if (size > static_cast<std::uint64_t>(sector_count_) * sector_size_) {
         throw_damaged("流的长度超出文件大小");
     }
@@ -226,12 +226,14 @@ std::vector<std::byte> CompoundFile::read_regular(std::uint32_t start, std::uint
         const std::size_t offset = (static_cast<std::size_t>(index) + 1) * sector_size_;
         const std::size_t count = std::min<std::size_t>(sector_size_, out.size() - filled);
         // The last sector of the file may be cut short, as long as the stream's bytes are there.
-        if (file_.size() - offset < count) {
+        const std::size_t present = std::min(count, file_.size() - offset);
+        if (present < count && !(may_end_short && filled + count == out.size())) {
             throw_damaged("流的内容超出文件末尾");
         }
-        std::memcpy(out.data() + filled, file_.data() + offset, count);
-        filled += count;
+        std::memcpy(out.data() + filled, file_.data() + offset, present);
+        filled += present;
     });
+    out.resize(filled);
     return out;
 }
 
@@ -251,7 +253,9 @@ std::vector<std::byte> CompoundFile::read_mini(std::uint32_t start, std::uint64_
         return {};
     }
     const Entry& root = entries_.front();
-    const std::vector<std::byte> container = read_regular(root.start, root.size);
+    // The mini stream's size counts whole mini sectors; a file may end where the
+    // last stream in it ends. What a stream needs and the file lacks is damage below.
+    const std::vector<std::byte> container = read_regular(root.start, root.size, true);
     const std::vector<std::uint32_t> mini_fat = load_mini_fat();
     std::vector<std::byte> out(static_cast<std::size_t>(size));
     std::size_t filled = 0;

@@ -42,7 +42,9 @@ private:
     void load_directory();
     void collect_root_streams();
     std::vector<std::uint32_t> load_mini_fat() const;
-    std::vector<std::byte> read_regular(std::uint32_t start, std::uint64_t size) const;
+    // With `may_end_short`, the file may end inside the chain's last sector, and
+    // what is there is returned.
+    std::vector<std::byte> read_regular(std::uint32_t start, std::uint64_t size, bool may_end_short = false) const;
     std::vector<std::byte> read_mini(std::uint32_t start, std::uint64_t size) const;
 
     std::span<const std::byte> file_;

@@ -13,10 +13,13 @@
 namespace workbook::xls {
 
 namespace record_type {
+// FORMULA has had three numbers (BIFF2, BIFF3, BIFF4 on); some writers use the older ones in BIFF8.
 inline constexpr std::uint16_t formula = 0x0006;
-inline constexpr std::uint16_t formula_biff3 = 0x0206;  // the older number, which some writers still use in BIFF8
+inline constexpr std::uint16_t formula_biff3 = 0x0206;
+inline constexpr std::uint16_t formula_biff4 = 0x0406;
 inline constexpr std::uint16_t eof = 0x000A;
 inline constexpr std::uint16_t datemode = 0x0022;
+inline constexpr std::uint16_t font = 0x0031;
 inline constexpr std::uint16_t filepass = 0x002F;
 inline constexpr std::uint16_t continue_record = 0x003C;
 inline constexpr std::uint16_t codepage = 0x0042;
@@ -40,6 +43,10 @@ inline constexpr std::uint16_t bof_biff3 = 0x0209;
 inline constexpr std::uint16_t bof_biff4 = 0x0409;
 inline constexpr std::uint16_t bof = 0x0809;
 }  // namespace record_type
+
+inline bool is_formula(std::uint16_t type) {
+    return type == record_type::formula || type == record_type::formula_biff3 || type == record_type::formula_biff4;
+}
 
 inline bool is_bof(std::uint16_t type) {
     return type == record_type::bof || type == record_type::bof_biff2 || type == record_type::bof_biff3 ||
@@ -93,6 +100,7 @@ public:
     }
 
     std::size_t position() const noexcept { return at_; }
+    std::span<const std::byte> stream() const noexcept { return stream_; }
 
     static std::string hex(std::uint16_t value);
 

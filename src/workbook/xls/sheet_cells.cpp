@@ -58,9 +58,10 @@ private:
 };
 
 bool is_cell(std::uint16_t type) {
+    if (is_formula(type)) {
+        return true;
+    }
     switch (type) {
-    case record_type::formula:
-    case record_type::formula_biff3:
     case record_type::number:
     case record_type::rk:
     case record_type::mulrk:
@@ -108,6 +109,10 @@ public:
         if (is_cell(record.type)) {
             pending_string_.reset();
         }
+        if (is_formula(record.type)) {
+            read_formula(record);
+            return;
+        }
         const std::byte* data = record.data.data();
         switch (record.type) {
         case record_type::number:
@@ -147,8 +152,6 @@ public:
             }
             add_text(data, text_);
             break;
-        case record_type::formula:
-        case record_type::formula_biff3: read_formula(record); break;
         case record_type::string:
             if (pending_string_) {
                 ContinuedReader in(record.data, records);

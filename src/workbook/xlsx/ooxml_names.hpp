@@ -24,6 +24,14 @@ inline bool is_spreadsheet_ns(std::string_view ns) noexcept {
     return ns == spreadsheet_ns || ns == spreadsheet_strict_ns;
 }
 
+// The namespaces under which Excel 2007's beta releases wrote SpreadsheetML
+// ("…/excel/2006/…", "…/spreadsheetml/2006/5/main"): a format of its own.
+inline bool is_prerelease_spreadsheet_ns(std::string_view ns) noexcept {
+    return ns.starts_with("http://schemas.microsoft.com/office/excel/2006/") ||
+           (ns.starts_with("http://schemas.openxmlformats.org/spreadsheetml/2006/") && ns.ends_with("/main") &&
+            ns != spreadsheet_ns);
+}
+
 inline bool is_relationship_attr_ns(std::string_view ns) noexcept {
     return ns == relationship_attr_ns || ns == relationship_attr_strict_ns;
 }

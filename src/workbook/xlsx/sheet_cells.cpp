@@ -231,7 +231,8 @@ void SheetCells::end_cell(std::string_view raw_value) {
     case CellType::error: cell_text_.append(value); break;
     case CellType::date:
         plain = true;
-        if (!value.empty() && !append_iso8601(cell_text_, value, context_.styles.format_of(style_))) {
+        if (!value.empty() && !append_iso8601(cell_text_, value, context_.styles.format_of(style_)) &&
+            !append_iso8601_duration(cell_text_, value, context_.styles.format_of(style_), context_.date1904)) {
             fail_cell("日期值无效");
         }
         break;

@@ -1,5 +1,8 @@
 #include "workbook/xlsx/workbook_part.hpp"
 
+#include <string>
+
+#include "workbook/error.hpp"
 #include "workbook/xlsx/ooxml_names.hpp"
 #include "workbook/xlsx/part_reader.hpp"
 
@@ -13,6 +16,9 @@ public:
 
     void start_element(const XmlName& name, const XmlAttributes& attributes) override {
         ++depth_;
+        if (depth_ == 1 && name.local == "workbook" && is_prerelease_spreadsheet_ns(name.ns)) {
+            prerelease_ = true;
+        }
         if (!is_spreadsheet_ns(name.ns)) {
             return;
         }
@@ -41,10 +47,13 @@ public:
 
     void characters(std::string_view /*text*/) override {}
 
+    bool prerelease() const noexcept { return prerelease_; }
+
 private:
     WorkbookInfo& info_;
     int depth_ = 0;
     bool in_sheets_ = false;
+    bool prerelease_ = false;
 };
 
 }  // namespace
@@ -55,6 +64,12 @@ WorkbookInfo read_workbook_part(const ZipArchive& archive, std::uint64_t entry, 
     info.charge = BudgetCharge(budget);
     WorkbookHandler handler(info);
     parse_part(archive, entry, part_name, handler);
+    if (handler.prerelease()) {
+        throw with_context(
+            Error(ErrorKind::unsupported,
+                  "这是 Excel 2007 测试版（Beta）格式的工作簿，不是正式的 .xlsx，请先在 Excel 中另存为 .xlsx"),
+            "part " + std::string(part_name));
+    }
     return info;
 }
 
