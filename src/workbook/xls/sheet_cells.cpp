@@ -5,6 +5,7 @@
 #include <string>
 
 #include "workbook/cell_text.hpp"
+#include "workbook/xls/substream_records.hpp"
 
 namespace workbook::xls {
 
@@ -24,38 +25,6 @@ std::size_t substream_end(std::span<const std::byte> stream, std::size_t positio
     }
     return end;
 }
-
-// Moves the progress on every `step` bytes of records, not at each record.
-class SubstreamProgress {
-public:
-    SubstreamProgress(ReadProgress* progress, std::size_t start, std::size_t end)
-        : progress_(progress), start_(start), next_(progress != nullptr ? start + step : never) {
-        if (progress_ != nullptr) {
-            progress_->begin(end - start);
-        }
-    }
-
-    void at(std::size_t position) noexcept {
-        if (position >= next_) {
-            progress_->reach(position - start_);
-            next_ = position + step;
-        }
-    }
-
-    void finish() noexcept {
-        if (progress_ != nullptr) {
-            progress_->finish();
-        }
-    }
-
-private:
-    static constexpr std::size_t step = std::size_t{64} << 10U;
-    static constexpr std::size_t never = static_cast<std::size_t>(-1);
-
-    ReadProgress* progress_;
-    std::size_t start_;
-    std::size_t next_;
-};
 
 bool is_cell(std::uint16_t type) {
     if (is_formula(type)) {
@@ -83,14 +52,6 @@ double rk_value(std::uint32_t rk) {
         value = std::bit_cast<double>(static_cast<std::uint64_t>(rk & 0xFFFFFFFCU) << 32U);
     }
     return (rk & 0x01U) != 0 ? value / 100 : value;
-}
-
-std::string cell_name(std::uint32_t row, std::uint32_t column) {
-    std::string letters;
-    for (std::uint32_t rest = column + 1; rest > 0; rest = (rest - 1) / 26) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (rest - 1) % 26));
-    }
-    return "单元格 " + letters + std::to_string(row + 1);
 }
 
 void require(const Record& record, std::size_t size) {
@@ -263,38 +224,27 @@ SheetKind sheet_kind(std::span<const std::byte> stream, std::size_t position) {
 
 void read_sheet_cells(std::span<const std::byte> stream, std::size_t position, const Globals& globals,
                       TextDecoder& decoder, TableBuilder& table, ReadProgress* progress) {
-    SubstreamProgress moving(progress, position, substream_end(stream, position, globals));
-    RecordReader records(stream, position);
-    Record record;
-    records.next(record);  // the BOF, which sheet_kind has checked
     CellReader cells(globals, decoder, table);
-    int depth = 1;
-    while (records.next(record)) {
-        moving.at(records.position());
-        if (is_bof(record.type)) {
-            ++depth;
-            continue;
-        }
-        if (record.type == record_type::eof) {
-            if (--depth == 0) {
-                break;
+    for_each_substream_record(
+        stream, position, substream_end(stream, position, globals), progress,
+        [&](const Record& record, RecordReader& records) {
+            try {
+                cells.read(record, records);
+            } catch (Error& error) {
+                if (is_cell(record.type) && record.data.size() >= 4) {
+                    error.add_context(cell_name(load_u16(record.data.data()), load_u16(record.data.data() + 2)));
+                }
+                throw;
             }
-            continue;
-        }
-        if (depth != 1) {
-            continue;
-        }
-        try {
-            cells.read(record, records);
-        } catch (Error& error) {
-            if (is_cell(record.type) && record.data.size() >= 4) {
-                error.add_context(cell_name(load_u16(record.data.data()), load_u16(record.data.data() + 2)));
-            }
-            error.add_context(record_context(record));
-            throw;
-        }
+        });
+}
+
+std::string cell_name(std::uint32_t row, std::uint32_t column) {
+    std::string letters;
+    for (std::uint32_t rest = column + 1; rest > 0; rest = (rest - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (rest - 1) % 26));
     }
-    moving.finish();
+    return "单元格 " + letters + std::to_string(row + 1);
 }
 
 }  // namespace workbook::xls
