@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 #include "workbook/read_progress.hpp"
 #include "workbook/xls/record_reader.hpp"
@@ -42,13 +43,17 @@ private:
     std::size_t next_;
 };
 
+// "单元格 B3", for the trace of an error in a cell record.
+std::string cell_name(std::uint32_t row, std::uint32_t column);
+
 // Calls `read(record, records)` for each record of the substream whose BOF is at
 // `position`, up to its EOF; records of substreams nested in it (embedded
-// charts) are passed over. An error is traced to its record. `end` is where the
-// substream ends at the latest, for the progress.
+// charts) are passed over. An error is traced to its record, and to its cell
+// where `is_cell` says the record is one. `end` is where the substream ends at
+// the latest, for the progress.
 template <typename Read>
 void for_each_substream_record(std::span<const std::byte> stream, std::size_t position, std::size_t end,
-                               ReadProgress* progress, Read read) {
+                               ReadProgress* progress, bool (*is_cell)(std::uint16_t), Read read) {
     SubstreamProgress moving(progress, position, end);
     RecordReader records(stream, position);
     Record record;
@@ -72,14 +77,14 @@ void for_each_substream_record(std::span<const std::byte> stream, std::size_t po
         try {
             read(record, records);
         } catch (Error& error) {
+            if (is_cell(record.type) && record.data.size() >= 4) {
+                error.add_context(cell_name(load_u16(record.data.data()), load_u16(record.data.data() + 2)));
+            }
             error.add_context(record_context(record));
             throw;
         }
     }
     moving.finish();
 }
-
-// "单元格 B3", for the trace of an error in a cell record.
-std::string cell_name(std::uint32_t row, std::uint32_t column);
 
 }  // namespace workbook::xls
