@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
 #include "workbook/read.hpp"
 #include "xls/biff_writer.hpp"
+#include "xls/old_biff_writer.hpp"
 #include "xlsx/table_grid.hpp"
 
 namespace {
@@ -100,6 +103,21 @@ TEST_F(read_entry, ReadsABiff4WorksheetFile) {
     const fs::path path = write("季度.xls", bof + codepage_936 + number + label + eof);
     EXPECT_EQ(test_support::table_grid(workbook::read_sheet(path)), (Grid{{"1.5", "二"}}));
     EXPECT_EQ(workbook::sheet_names(path), (std::vector<std::string>{"季度"}));
+}
+
+// Every kind of bare record stream is told by its first BOF record and read.
+TEST_F(read_entry, ReadsBareBiffStreams) {
+    using namespace xls_test;
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"biff4_workbook.xls", biff4_workbook({}, {{"A", 0x0010, xf_old(4, 0) + number(0, 0, 0, 1.5)}})},
+        {"biff5_stream.xls", workbook_stream(5, xf(0), {{u"Sheet1", 0, 0x0010, number(0, 0, 0, 1.5)}})},
+        {"biff8_stream.xls", workbook_stream(8, xf(0), {{u"Sheet1", 0, 0x0010, number(0, 0, 0, 1.5)}})},
+        {"biff2.xls", worksheet_file(2, number2(0, 0, 0, 1.5))},
+    };
+    for (const auto& [name, bytes] : files) {
+        const fs::path path = write(name, as_string(bytes));
+        EXPECT_EQ(test_support::table_grid(workbook::read_sheet(path)), (Grid{{"1.5"}})) << name;
+    }
 }
 
 TEST_F(read_entry, EncryptedPackageInACompoundFile) {

@@ -21,10 +21,10 @@ constexpr std::array<std::string_view, 21> builtin_biff2 = {
     "0.00",
     "#,##0",
     "#,##0.00",
-    "\"$\"#,##0_);(\"$\"#,##0)",
-    "\"$\"#,##0_);[Red](\"$\"#,##0)",
-    "\"$\"#,##0.00_);(\"$\"#,##0.00)",
-    "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)",
+    R"("$"#,##0_);("$"#,##0))",
+    R"("$"#,##0_);[Red]("$"#,##0))",
+    R"("$"#,##0.00_);("$"#,##0.00))",
+    R"("$"#,##0.00_);[Red]("$"#,##0.00))",
     "0%",
     "0.00%",
     "0.00E+00",
@@ -74,7 +74,7 @@ std::string_view format_code(const Record& record) {
     if (record.data.size() <= start) {
         return {};
     }
-    const std::size_t count = std::to_integer<std::size_t>(record.data[start]);
+    const auto count = std::to_integer<std::size_t>(record.data[start]);
     const std::size_t available = record.data.size() - start - 1;
     return {reinterpret_cast<const char*>(record.data.data() + start + 1), std::min(count, available)};
 }

@@ -161,6 +161,7 @@ void read_old_sheet(std::span<const std::byte> stream, const std::string& file_s
     Layout layout;
     const std::vector<Worksheet> sheets = open_layout(stream, file_sheet_name, layout);
     std::vector<std::string> names;
+    names.reserve(sheets.size());
     for (const Worksheet& sheet : sheets) {
         names.push_back(sheet.name);
     }
