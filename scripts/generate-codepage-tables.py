@@ -14,19 +14,25 @@ import struct
 import subprocess
 import sys
 
-# The DOS (OEM) and Mac code pages that a CODEPAGE record can name and that are
-# one byte a character. The Windows ANSI pages (874, 1250-1258) are left to the
-# system: both systems have the same tables for them.
-CODE_PAGES = [437, 720, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, 869,
+# Every code page that a CODEPAGE record can name and that is one byte a
+# character: ASCII, the Windows ANSI, DOS (OEM) and Mac code pages. iconv lacks
+# some, and where it has one it differs from Windows in the bytes the code page
+# leaves undefined (and composes accents in 1255 and 1258, which Windows does not).
+CODE_PAGES = [367, 437, 720, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, 869, 874,
+              1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
               10000, 10004, 10005, 10006, 10007, 10010, 10017, 10021, 10029, 10079, 10081, 10082]
+
+# Windows knows US-ASCII under another number.
+FILE_NUMBER = {367: 20127}
 
 
 def read_nls(folder, code_page):
     """The 256 characters of a single-byte code page file (Windows' CPTABLEINFO layout)."""
-    data = (folder / f"c_{code_page}.nls").read_bytes()
+    number = FILE_NUMBER.get(code_page, code_page)
+    data = (folder / f"c_{number}.nls").read_bytes()
     header = struct.unpack_from("<13H", data, 0)
-    if header[1] != code_page or header[2] != 1:
-        raise SystemExit(f"c_{code_page}.nls is not a single-byte table of code page {code_page}")
+    if header[1] != number or header[2] != 1:
+        raise SystemExit(f"c_{number}.nls is not a single-byte table of code page {number}")
     # The header (13 words), the offset of the reverse table, then the 256 characters.
     return list(struct.unpack_from("<256H", data, 28))
 

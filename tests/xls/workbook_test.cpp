@@ -192,6 +192,9 @@ TEST(xls_workbook, Biff5TextIsDecodedByTheWorkbookCodePage) {
         {1256, "\xda", "ع"},
         {1257, "\xe0", "ą"},
         {1258, "\xf0", "đ"},
+        // As Windows decodes them: the bytes 1252 leaves undefined, accents after their letter.
+        {1252, "\x81\x8d", "\u0081\u008d"},
+        {1258, "e\xec", "e\u0301"},
         {10000, "\x8e\xdb", "é€"},
         {32768, "\x8e", "é"},
         {32769, "\x80", "€"},
