@@ -1,5 +1,7 @@
 // Whole .xls files: first the compound file (OLE2) layer alone (header, DIFAT,
-// FAT, directory tree, regular and mini streams), then the reader on top of it.
+// FAT, directory tree, regular and mini streams), then the reader on top of it,
+// which also reads files that are no compound file: BIFF2-4 worksheet files,
+// BIFF4 workbooks and bare BIFF5/BIFF8 streams.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

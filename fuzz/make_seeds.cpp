@@ -16,6 +16,7 @@
 #include "xls/biff_encryptor.hpp"
 #include "xls/biff_writer.hpp"
 #include "xls/lenient_workbooks.hpp"
+#include "xls/old_biff_writer.hpp"
 
 namespace {
 
@@ -148,6 +149,32 @@ Bytes standard_cells() {
            string8(u"结果") + formula_special(5, 2, 2, 0x2A);
 }
 
+// Files of Excel 2.x-4.0 and bare BIFF5/BIFF8 streams, which the whole-file target reads without a compound file.
+void old_biff_seeds(const fs::path& folder, const Bytes& biff8, const Bytes& biff5) {
+    const Bytes biff2_cells = codepage(1251) + datemode(true) + format_old(2, "General") + format_old(2, "d/m/yy") +
+                              integer2(0, 0, 1, 42) + number2(0, 1, 0, 0.5) + label2(0, 2, "\xcf\xf0") +
+                              boolerr2(1, 0, 1, false) + boolerr2(1, 1, 0x07, true) + formula2_number(1, 2, 0, 1) +
+                              formula2_special(2, 0, 0) + string2("text") + formula2_special(2, 1, 2, 0x2A);
+    write(folder, "biff2", text_of(worksheet_file(2, biff2_cells)));
+    for (const int biff : {3, 4}) {
+        const Bytes cells = codepage(936) + format_old(biff, "General") + format_old(biff, "hh:mm") +
+                            xf_old(biff, 0, true) + xf_old(biff, 1) + number(0, 0, 1, 0.25) +
+                            rk(0, 1, 0, rk_integer(7)) + label5(0, 2, "\xd6\xd0") + boolerr(1, 0, 1, false) +
+                            renumbered(formula_special(1, 1, 0), biff == 3 ? 0x0206 : 0x0406) + string3("s");
+        write(folder, "biff" + std::to_string(biff), text_of(worksheet_file(biff, cells)));
+    }
+    const std::vector<OldSheet> sheets = {{"One", 0x0010, xf_old(4, 0) + number(0, 0, 0, 1)},
+                                          {"Chart", 0x0020, {}},
+                                          {"Two", 0x0010, xf_old(4, 14) + number(1, 1, 0, 2)}};
+    write(folder, "biff4_workbook", text_of(biff4_workbook(codepage(1252), sheets)));
+    write(folder, "biff4_workbook_names_in_globals",
+          text_of(biff4_workbook(codepage(1252), sheets, NameLayout::in_globals)));
+    write(folder, "biff4_workbook_in_compound_file",
+          text_of(build_compound_file({{u"Book", biff4_workbook({}, sheets)}}).bytes));
+    write(folder, "bare_biff8", text_of(biff8));
+    write(folder, "bare_biff5", text_of(biff5));
+}
+
 void xls_seeds(const fs::path& compound_folder, const fs::path& biff_folder, const fs::path& fixtures) {
     const std::vector<Sheet> sheets = {{u"Chart", 2, 0x0020, {}},
                                        {u"Sheet1", 0, 0x0010, wsbool(false) + standard_cells()}};
@@ -201,6 +228,7 @@ void xls_seeds(const fs::path& compound_folder, const fs::path& biff_folder, con
                    setup.biff == 8 ? encrypted_workbook_stream(setup, standard_globals(), sheets)
                                    : encrypted_workbook_stream(setup, biff5_globals, biff5_sheets));
     }
+    old_biff_seeds(compound_folder, biff8, biff5);
     if (!fixtures.empty()) {
         for (const auto& entry : fs::directory_iterator(fixtures)) {
             if (entry.path().extension() == ".xls") {

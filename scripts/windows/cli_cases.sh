@@ -66,6 +66,14 @@ run_cli_cases() {
   check "the CSV" same "$folder/旧表$suffix" <(printf '中文,你好\r\n')
   finish_case codepage_936
 
+  # An Excel 4.0 worksheet file (a bare BIFF4 stream) from a Chinese-named folder.
+  folder=$cases/四版
+  mkdir -p "$folder" && cp "$cases/biff4.xls" "$folder/四版表.xls"
+  cli "$folder" 四版表.xls
+  check "status 0" [ "$(cat "$folder/status")" = 0 ]
+  check "the CSV" same "$folder/四版表$suffix" <(printf '中文,1.5\r\n')
+  finish_case biff4_worksheet
+
   # The old CSV open in another program that shares it with nobody.
   folder=$cases/占用
   mkdir -p "$folder" && cp "$cases/small.xlsx" "$folder/表.xlsx"

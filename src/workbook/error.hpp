@@ -14,7 +14,7 @@ enum class ErrorKind {
     not_workbook,   // the content is no workbook (empty, HTML, text, CSV, random bytes)
     encrypted,      // password-protected
     damaged,        // a workbook, but its structure or XML is broken
-    unsupported,    // a workbook format that is not read (.xlsb, .ods, BIFF2-4)
+    unsupported,    // a workbook format that is not read (.xlsb, .ods), text in a code page not decoded
     too_large,      // the table would pass the memory budget
     write_failed,   // the CSV could not be written
     no_such_sheet,  // the worksheet asked for is not in the workbook

@@ -26,6 +26,7 @@ const FormatReader* reader_for(ContentKind kind) {
     switch (kind) {
     case ContentKind::zip: return &xlsx::reader;
     case ContentKind::compound_file: return &xls::reader;  // an encrypted .xlsx too, which that reader says
+    case ContentKind::biff_stream: return &xls::reader;
     default: return nullptr;
     }
 }

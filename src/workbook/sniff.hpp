@@ -12,7 +12,7 @@ namespace workbook {
 enum class ContentKind {
     zip,                  // a zip package: .xlsx (or .ods, .xlsb, ...)
     compound_file,        // an OLE2 compound file: .xls, or an encrypted .xlsx
-    biff_stream,          // a bare BIFF worksheet stream of Excel 2.x to 4.0, in no compound file
+    biff_stream,          // a bare BIFF record stream: Excel 2.x-4.0 files, or BIFF5/8 in no compound file
     xml_spreadsheet2003,  // the XML spreadsheet of Excel 2002/2003
     empty,
     html,  // a web page, also MHTML

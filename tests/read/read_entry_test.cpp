@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
 #include "workbook/read.hpp"
 #include "xls/biff_writer.hpp"
+#include "xls/old_biff_writer.hpp"
 #include "xlsx/table_grid.hpp"
 
 namespace {
@@ -90,6 +93,33 @@ TEST_F(read_entry, ReadsAnXlsWhateverItsName) {
     }
 }
 
+// An Excel 4.0 worksheet file: its one sheet is named after the file, as Excel shows it.
+TEST_F(read_entry, ReadsABiff4WorksheetFile) {
+    const std::string bof("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00", 10);
+    const std::string codepage_936("\x42\x00\x02\x00\xA8\x03", 6);
+    const std::string number("\x03\x02\x0E\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xF8\x3F", 18);
+    const std::string label("\x04\x02\x0A\x00\x00\x00\x01\x00\x00\x00\x02\x00\xB6\xFE", 14);
+    const std::string eof("\x0A\x00\x00\x00", 4);
+    const fs::path path = write("季度.xls", bof + codepage_936 + number + label + eof);
+    EXPECT_EQ(test_support::table_grid(workbook::read_sheet(path)), (Grid{{"1.5", "二"}}));
+    EXPECT_EQ(workbook::sheet_names(path), (std::vector<std::string>{"季度"}));
+}
+
+// Every kind of bare record stream is told by its first BOF record and read.
+TEST_F(read_entry, ReadsBareBiffStreams) {
+    using namespace xls_test;
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"biff4_workbook.xls", biff4_workbook({}, {{"A", 0x0010, xf_old(4, 0) + number(0, 0, 0, 1.5)}})},
+        {"biff5_stream.xls", workbook_stream(5, xf(0), {{u"Sheet1", 0, 0x0010, number(0, 0, 0, 1.5)}})},
+        {"biff8_stream.xls", workbook_stream(8, xf(0), {{u"Sheet1", 0, 0x0010, number(0, 0, 0, 1.5)}})},
+        {"biff2.xls", worksheet_file(2, number2(0, 0, 0, 1.5))},
+    };
+    for (const auto& [name, bytes] : files) {
+        const fs::path path = write(name, as_string(bytes));
+        EXPECT_EQ(test_support::table_grid(workbook::read_sheet(path)), (Grid{{"1.5"}})) << name;
+    }
+}
+
 TEST_F(read_entry, EncryptedPackageInACompoundFile) {
     const xls_test::CompoundFile file = xls_test::build_compound_file(
         {{u"EncryptionInfo", xls_test::Bytes(64, std::byte{4})}, {u"EncryptedPackage", xls_test::Bytes(512)}});
@@ -129,10 +159,6 @@ std::string utf16le_with_bom(std::string_view ascii) {
     return bytes;
 }
 
-std::string biff_bof(std::string_view record_head) {
-    return std::string(record_head) + std::string(32, '\0');
-}
-
 class ReadContent : public ReadEntry, public testing::WithParamInterface<ContentCase> {};
 
 TEST_P(ReadContent, IsToldApartByItsBytes) {
@@ -170,12 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n<Workbook "
                     "xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table/></Worksheet></Workbook>",
                     ErrorKind::unsupported, "2003"},
-        ContentCase{"bare_biff2", biff_bof(std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8)), ErrorKind::unsupported,
-                    "Excel 2.x"},
-        ContentCase{"bare_biff3", biff_bof(std::string("\x09\x02\x06\x00\x00\x00\x10\x00", 8)), ErrorKind::unsupported,
-                    "Excel 3.0"},
-        ContentCase{"bare_biff4", biff_bof(std::string("\x09\x04\x06\x00\x00\x00\x10\x00", 8)), ErrorKind::unsupported,
-                    "Excel 4.0"},
+        // A bare BIFF stream goes to the .xls reader, which finds a record running past the end.
+        ContentCase{"bare_biff2_goes_to_the_xls_reader",
+                    std::string("\x09\x00\x04\x00\x02\x00\x10\x00\x03\x00\xFF\x00", 12), ErrorKind::damaged, ""},
+        ContentCase{"bare_biff4_goes_to_the_xls_reader",
+                    std::string("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00\x03\x02\xFF\x00", 14), ErrorKind::damaged,
+                    ""},
         ContentCase{"ods_zip",
                     XlsxBuilder::bare()
                         .part("mimetype", "application/vnd.oasis.opendocument.spreadsheet")

@@ -1,5 +1,6 @@
 // windows_case_files FOLDER: writes the workbooks of the command-line cases into FOLDER:
-// small.xlsx (Chinese text), cp936.xls (BIFF5 whose text is in code page 936) and
+// small.xlsx (Chinese text), cp936.xls (BIFF5 whose text is in code page 936), biff4.xls
+// (an Excel 4.0 worksheet file, code page 936) and
 // large.xlsx (enough rows that writing its CSV takes a moment).
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "support/xlsx_builder.hpp"
 #include "xls/biff_writer.hpp"
+#include "xls/old_biff_writer.hpp"
 
 namespace {
 
@@ -37,6 +39,13 @@ int main(int argc, char** argv) {
                              xls_test::label5(0, 0, "\xd6\xd0\xce\xc4") + xls_test::label5(0, 1, "\xc4\xe3\xba\xc3")}});
     std::ofstream(folder / "cp936.xls", std::ios::binary)
         .write(reinterpret_cast<const char*>(xls.data()), static_cast<std::streamsize>(xls.size()));
+
+    // An Excel 4.0 worksheet file (BIFF4, no compound file), its text in code page 936.
+    const auto biff4 =
+        xls_test::worksheet_file(4, xls_test::codepage(936) + xls_test::xf_old(4, 0) +
+                                        xls_test::label5(0, 0, "\xd6\xd0\xce\xc4") + xls_test::number(0, 1, 0, 1.5));
+    std::ofstream(folder / "biff4.xls", std::ios::binary)
+        .write(reinterpret_cast<const char*>(biff4.data()), static_cast<std::streamsize>(biff4.size()));
 
     std::string rows;
     constexpr int large_rows = 200000;

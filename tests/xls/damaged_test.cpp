@@ -171,10 +171,6 @@ Bytes encrypted_package() {
         .bytes;
 }
 
-Bytes biff4_in_compound_file() {
-    return build_compound_file({{u"Book", bof(4, 0x0100) + eof() + bof(4, 0x0010) + eof()}}).bytes;
-}
-
 Bytes bare(int biff) {
     return bof(biff, 0x0010) + record(0x0003, Payload().u16(0).u16(0).u16(0).f64(1)) + eof();
 }
@@ -213,10 +209,8 @@ TEST(xls_damaged, EachBrokenOrUnreadableFileGivesItsErrorKind) {
         {"column past the last column", column_past_limit, ErrorKind::damaged},
         {"FILEPASS", filepass_workbook, ErrorKind::encrypted},
         {"EncryptedPackage stream", encrypted_package, ErrorKind::encrypted},
-        {"BIFF4 inside a compound file", biff4_in_compound_file, ErrorKind::unsupported},
-        {"bare BIFF2", [] { return bare(2); }, ErrorKind::unsupported},
-        {"bare BIFF3", [] { return bare(3); }, ErrorKind::unsupported},
-        {"bare BIFF4", [] { return bare(4); }, ErrorKind::unsupported},
+        // Its NUMBER has BIFF3's layout, a byte short of BIFF2's: a cut cell.
+        {"bare BIFF2 with a NUMBER cut short", [] { return bare(2); }, ErrorKind::damaged},
         {"text", [] { return Payload().raw("a,b,c\r\n1,2,3\r\n").bytes(); }, ErrorKind::not_workbook},
         {"empty", [] { return Bytes{}; }, ErrorKind::not_workbook},
     };

@@ -1,10 +1,10 @@
 #include "workbook/xls/sheet_cells.hpp"
 
 #include <bit>
-#include <optional>
 #include <string>
 
-#include "workbook/cell_text.hpp"
+#include "workbook/xls/cell_values.hpp"
+#include "workbook/xls/substream_records.hpp"
 
 namespace workbook::xls {
 
@@ -24,38 +24,6 @@ std::size_t substream_end(std::span<const std::byte> stream, std::size_t positio
     }
     return end;
 }
-
-// Moves the progress on every `step` bytes of records, not at each record.
-class SubstreamProgress {
-public:
-    SubstreamProgress(ReadProgress* progress, std::size_t start, std::size_t end)
-        : progress_(progress), start_(start), next_(progress != nullptr ? start + step : never) {
-        if (progress_ != nullptr) {
-            progress_->begin(end - start);
-        }
-    }
-
-    void at(std::size_t position) noexcept {
-        if (position >= next_) {
-            progress_->reach(position - start_);
-            next_ = position + step;
-        }
-    }
-
-    void finish() noexcept {
-        if (progress_ != nullptr) {
-            progress_->finish();
-        }
-    }
-
-private:
-    static constexpr std::size_t step = std::size_t{64} << 10U;
-    static constexpr std::size_t never = static_cast<std::size_t>(-1);
-
-    ReadProgress* progress_;
-    std::size_t start_;
-    std::size_t next_;
-};
 
 bool is_cell(std::uint16_t type) {
     if (is_formula(type)) {
@@ -85,43 +53,36 @@ double rk_value(std::uint32_t rk) {
     return (rk & 0x01U) != 0 ? value / 100 : value;
 }
 
-std::string cell_name(std::uint32_t row, std::uint32_t column) {
-    std::string letters;
-    for (std::uint32_t rest = column + 1; rest > 0; rest = (rest - 1) / 26) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (rest - 1) % 26));
-    }
-    return "单元格 " + letters + std::to_string(row + 1);
-}
-
 void require(const Record& record, std::size_t size) {
     if (record.data.size() < size) {
         throw_damaged("记录比应有的短");
     }
 }
 
-// The cells of one worksheet, with the buffers they reuse.
+// The cells of one worksheet.
 class CellReader {
 public:
     CellReader(const Globals& globals, TextDecoder& decoder, TableBuilder& table)
-        : globals_(globals), decoder_(decoder), table_(table) {}
+        : globals_(globals), values_(decoder, table, globals.date1904) {}
 
     void read(const Record& record, RecordReader& records) {
         if (is_cell(record.type)) {
-            pending_string_.reset();
-        }
-        if (is_formula(record.type)) {
-            read_formula(record);
-            return;
+            values_.cell_seen();
         }
         const std::byte* data = record.data.data();
+        if (is_formula(record.type)) {
+            require(record, 14);
+            values_.formula_result(CellValues::place(data), data + 6, format_of(data));
+            return;
+        }
         switch (record.type) {
         case record_type::number:
             require(record, 14);
-            add_number(data, load_f64(data + 6));
+            values_.number(CellValues::place(data), load_f64(data + 6), format_of(data));
             break;
         case record_type::rk:
             require(record, 10);
-            add_number(data, rk_value(load_u32(data + 6)));
+            values_.number(CellValues::place(data), rk_value(load_u32(data + 6)), format_of(data));
             break;
         case record_type::mulrk: read_mulrk(record); break;
         case record_type::labelsst: {
@@ -130,67 +91,31 @@ public:
             if (index >= globals_.strings.size()) {
                 throw_damaged("共享字符串的编号超出共享字符串表");
             }
-            add_text(data, globals_.strings.at(index));
+            values_.text(CellValues::place(data), globals_.strings.at(index));
             break;
         }
         case record_type::label:
         case record_type::rstring: {
             require(record, 6);
             ContinuedReader in(record.data.subspan(6), records);
-            text_.clear();
-            decoder_.read_string(in, 2, text_);
-            add_text(data, text_);
+            values_.string(CellValues::place(data), in, 2);
             break;
         }
         case record_type::boolerr:
             require(record, 8);
-            text_.clear();
-            if (std::to_integer<unsigned>(data[7]) != 0) {
-                text_.append(error_text(std::to_integer<std::uint8_t>(data[6])));
-            } else {
-                append_bool(text_, std::to_integer<unsigned>(data[6]) != 0);
-            }
-            add_text(data, text_);
+            values_.bool_or_error(CellValues::place(data), data + 6);
             break;
-        case record_type::string:
-            if (pending_string_) {
-                ContinuedReader in(record.data, records);
-                text_.clear();
-                decoder_.read_string(in, 2, text_);
-                table_.add_cell(pending_string_->row, pending_string_->column, text_);
-                pending_string_.reset();
-            }
+        case record_type::string: {
+            ContinuedReader in(record.data, records);
+            values_.string_record(in, 2);
             break;
+        }
         default: break;
         }
     }
 
 private:
-    struct Place {
-        std::uint32_t row;
-        std::uint32_t column;
-    };
-
-    static Place place(const std::byte* data, std::uint32_t column_offset = 0) {
-        const std::uint32_t column = load_u16(data + 2) + column_offset;
-        if (column >= max_columns) {
-            throw_damaged("列号超出范围");
-        }
-        return {load_u16(data), column};
-    }
-
-    void add_number(const std::byte* data, double value, std::uint32_t column_offset = 0,
-                    std::optional<std::uint16_t> xf = std::nullopt) {
-        const Place at = place(data, column_offset);
-        text_.clear();
-        append_serial(text_, value, globals_.format_of(xf.value_or(load_u16(data + 4))), globals_.date1904);
-        table_.add_cell(at.row, at.column, text_);
-    }
-
-    void add_text(const std::byte* data, std::string_view text) {
-        const Place at = place(data);
-        table_.add_cell(at.row, at.column, text);
-    }
+    FormatClass format_of(const std::byte* data) const { return globals_.format_of(load_u16(data + 4)); }
 
     void read_mulrk(const Record& record) {
         // Row, first column, then (XF, RK) pairs, then the last column.
@@ -199,33 +124,13 @@ private:
         const std::size_t count = (record.data.size() - 6) / 6;
         for (std::size_t i = 0; i < count; ++i) {
             const std::byte* pair = data + 4 + 6 * i;
-            add_number(data, rk_value(load_u32(pair + 2)), static_cast<std::uint32_t>(i), load_u16(pair));
+            values_.number(CellValues::place(data, static_cast<std::uint32_t>(i)), rk_value(load_u32(pair + 2)),
+                           globals_.format_of(load_u16(pair)));
         }
-    }
-
-    void read_formula(const Record& record) {
-        require(record, 14);
-        const std::byte* data = record.data.data();
-        const std::byte* result = data + 6;
-        if (load_u16(result + 6) != 0xFFFF) {
-            add_number(data, load_f64(result));
-            return;
-        }
-        text_.clear();
-        switch (std::to_integer<unsigned>(result[0])) {
-        case 0: pending_string_ = place(data); return;  // the text is in the STRING record that follows
-        case 1: append_bool(text_, std::to_integer<unsigned>(result[2]) != 0); break;
-        case 2: text_.append(error_text(std::to_integer<std::uint8_t>(result[2]))); break;
-        default: return;  // an empty text
-        }
-        add_text(data, text_);
     }
 
     const Globals& globals_;
-    TextDecoder& decoder_;
-    TableBuilder& table_;
-    std::string text_;
-    std::optional<Place> pending_string_;
+    CellValues values_;
 };
 
 }  // namespace
@@ -263,38 +168,17 @@ SheetKind sheet_kind(std::span<const std::byte> stream, std::size_t position) {
 
 void read_sheet_cells(std::span<const std::byte> stream, std::size_t position, const Globals& globals,
                       TextDecoder& decoder, TableBuilder& table, ReadProgress* progress) {
-    SubstreamProgress moving(progress, position, substream_end(stream, position, globals));
-    RecordReader records(stream, position);
-    Record record;
-    records.next(record);  // the BOF, which sheet_kind has checked
     CellReader cells(globals, decoder, table);
-    int depth = 1;
-    while (records.next(record)) {
-        moving.at(records.position());
-        if (is_bof(record.type)) {
-            ++depth;
-            continue;
-        }
-        if (record.type == record_type::eof) {
-            if (--depth == 0) {
-                break;
-            }
-            continue;
-        }
-        if (depth != 1) {
-            continue;
-        }
-        try {
-            cells.read(record, records);
-        } catch (Error& error) {
-            if (is_cell(record.type) && record.data.size() >= 4) {
-                error.add_context(cell_name(load_u16(record.data.data()), load_u16(record.data.data() + 2)));
-            }
-            error.add_context(record_context(record));
-            throw;
-        }
+    for_each_substream_record(stream, position, substream_end(stream, position, globals), progress, is_cell,
+                              [&](const Record& record, RecordReader& records) { cells.read(record, records); });
+}
+
+std::string cell_name(std::uint32_t row, std::uint32_t column) {
+    std::string letters;
+    for (std::uint32_t rest = column + 1; rest > 0; rest = (rest - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (rest - 1) % 26));
     }
-    moving.finish();
+    return "单元格 " + letters + std::to_string(row + 1);
 }
 
 }  // namespace workbook::xls

@@ -7,6 +7,7 @@
 #include "workbook/xls/byte_cursor.hpp"
 #include "workbook/xls/compound_file.hpp"
 #include "workbook/xls/globals.hpp"
+#include "workbook/xls/old_stream.hpp"
 #include "workbook/xls/record_reader.hpp"
 #include "workbook/xls/workbook_stream.hpp"
 
@@ -34,43 +35,44 @@ WorkbookStream extract_workbook_stream(std::span<const std::byte> file) {
     throw Error(ErrorKind::not_workbook, "复合文档中没有工作簿流（Workbook 或 Book）");
 }
 
-// A bare BIFF2-4 file, as Excel 2.x to 4.0 wrote it without a compound file.
-bool looks_like_bare_biff(std::span<const std::byte> file) {
-    if (file.size() < 8) {
-        return false;
-    }
-    const std::uint16_t type = load_u16(file.data());
-    const std::uint16_t length = load_u16(file.data() + 2);
-    const std::uint16_t substream = load_u16(file.data() + 6);
-    const bool old_bof =
-        type == record_type::bof_biff2 || type == record_type::bof_biff3 || type == record_type::bof_biff4;
-    const bool known_substream =
-        substream == 0x0005 || substream == 0x0010 || substream == 0x0020 || substream == 0x0040 || substream == 0x0100;
-    return old_bof && length >= 4 && length <= 16 && known_substream;
-}
-
-// The workbook stream of a compound file, copied out and charged for as long as it is read.
+// The workbook stream, copied out of a compound file and charged for as long as
+// it is read, or the file itself when it is a bare record stream.
 struct OpenedWorkbook {
     WorkbookStream stream;
     BudgetCharge charge;
 };
 
 OpenedWorkbook open_workbook(std::span<const std::byte> file, MemoryBudget& budget) {
-    if (!has_compound_signature(file)) {
-        if (looks_like_bare_biff(file)) {
-            throw old_biff_error();
-        }
-        throw Error(ErrorKind::not_workbook, "不是复合文档");
-    }
     OpenedWorkbook opened;
-    try {
-        opened.stream = extract_workbook_stream(file);
-    } catch (Error& error) {
-        error.add_context("compound file structure");
-        throw;
+    if (!has_compound_signature(file)) {
+        // A bare record stream of any version; copied, as a BIFF5/8 stream is decrypted in place.
+        if (file.size() < 4 || !is_bof(load_u16(file.data()))) {
+            throw Error(ErrorKind::not_workbook, "不是复合文档，也不是 BIFF 数据流");
+        }
+        opened.stream = {std::vector<std::byte>(file.begin(), file.end()), 8, "BIFF records"};
+    } else {
+        try {
+            opened.stream = extract_workbook_stream(file);
+        } catch (Error& error) {
+            error.add_context("compound file structure");
+            throw;
+        }
     }
     opened.charge = BudgetCharge(budget, opened.stream.bytes.size());
     return opened;
+}
+
+// The name of a worksheet file's one sheet: Excel shows the file's name.
+std::string file_sheet_name(const Source& source) {
+    if (source.in_memory() || source.path().empty()) {
+        return "Sheet1";
+    }
+    const std::u8string stem = source.path().stem().u8string();
+    return {stem.begin(), stem.end()};
+}
+
+bool is_old_stream(std::span<const std::byte> stream) {
+    return stream.size() >= 4 && old_biff_version(load_u16(stream.data())) != 0;
 }
 
 // Runs `read` on the workbook stream, naming the stream on the trace of its errors.
@@ -89,13 +91,22 @@ auto with_stream(const Source& source, MemoryBudget& budget, Read read) {
 }  // namespace
 
 std::vector<std::string> sheet_names(const Source& source, MemoryBudget& budget) {
-    return with_stream(source, budget,
-                       [&](WorkbookStream& stream) { return worksheet_names(stream.bytes, stream.biff_hint, budget); });
+    return with_stream(source, budget, [&](WorkbookStream& stream) {
+        if (is_old_stream(stream.bytes)) {
+            return old_sheet_names(stream.bytes, file_sheet_name(source));
+        }
+        return worksheet_names(stream.bytes, stream.biff_hint, budget);
+    });
 }
 
 void read_sheet(const Source& source, const SheetRequest& request, TableBuilder& table) {
-    with_stream(source, request.budget,
-                [&](WorkbookStream& stream) { read_worksheet(stream.bytes, stream.biff_hint, request, table); });
+    with_stream(source, request.budget, [&](WorkbookStream& stream) {
+        if (is_old_stream(stream.bytes)) {
+            read_old_sheet(stream.bytes, file_sheet_name(source), request, table);
+            return;
+        }
+        read_worksheet(stream.bytes, stream.biff_hint, request, table);
+    });
 }
 
 }  // namespace workbook::xls

@@ -1,4 +1,5 @@
-// The reader of binary workbooks (.xls): BIFF8 and BIFF5/7 in a compound file.
+// The reader of binary workbooks (.xls): BIFF8 and BIFF5/7 in a compound file
+// or as a bare record stream, BIFF2-4 worksheet files and BIFF4 workbooks.
 #pragma once
 
 #include <string>
@@ -9,10 +10,11 @@
 namespace workbook::xls {
 
 // Both throw Error: damaged for a broken structure, encrypted for a
-// password-protected workbook (.xls or .xlsx), unsupported for BIFF2-4,
-// not_workbook for a compound file without a workbook stream or for content that
-// is no compound file (a bare BIFF2-4 file is unsupported), no_such_sheet when the
-// chosen worksheet is not there. Progress follows the worksheet's substream.
+// password-protected workbook (.xls or .xlsx), not_workbook for a compound file
+// without a workbook stream or for content that is no compound file and no BIFF
+// stream, unsupported for text in a code page that cannot be decoded,
+// no_such_sheet when the chosen worksheet is not there. Progress follows the
+// worksheet's substream.
 std::vector<std::string> sheet_names(const Source& source, MemoryBudget& budget);
 void read_sheet(const Source& source, const SheetRequest& request, TableBuilder& table);
 
