@@ -151,6 +151,22 @@ cached_toolchain_file() {
   echo "$copy"
 }
 
+# lock_build PREFIX: takes the lock of a prefix's build, waiting while another run (a CI run
+# beside a developer's build, say) builds the same library; unlock_build gives it back.
+# The caller declares build_lock local.
+lock_build() {
+  mkdir -p "$cache/build"
+  exec {build_lock}>"$cache/build/$(basename "$1").lock"
+  if ! flock -n "$build_lock"; then
+    log "waiting for another run that builds $(basename "$1")"
+    flock "$build_lock"
+  fi
+}
+
+unlock_build() {
+  exec {build_lock}>&-
+}
+
 # Configures, builds and installs a CMake project for mingw into its cached prefix; prints
 # the prefix. A prefix is complete once it holds .complete.
 cmake_library() {
@@ -158,6 +174,8 @@ cmake_library() {
   shift 3
   local prefix
   prefix=$(library_prefix "$name" "$version" "$@")
+  local build_lock=
+  [[ -f $prefix/.complete ]] || lock_build "$prefix"
   if [[ ! -f $prefix/.complete ]]; then
     # A build folder that an earlier run left half done (its key is the same) is taken up again.
     local build=$cache/build/$(basename "$prefix") toolchain
@@ -171,6 +189,7 @@ cmake_library() {
     rm -rf "$build"
     touch "$prefix/.complete"
   fi
+  [[ -z $build_lock ]] || unlock_build
   echo "$prefix"
 }
 
@@ -216,6 +235,8 @@ nettle_prefix() {
     --disable-documentation --disable-openssl --disable-fat --disable-gcov
     --disable-assembler)
   prefix=$(library_prefix nettle "$version" "${flags[@]}")
+  local build_lock=
+  [[ -f $prefix/.complete ]] || lock_build "$prefix"
   if [[ ! -f $prefix/.complete ]]; then
     local build=$cache/build/$(basename "$prefix")
     rm -rf "$prefix" "$build" && mkdir -p "$build"
@@ -227,6 +248,7 @@ nettle_prefix() {
     rm -rf "$build"
     touch "$prefix/.complete"
   fi
+  [[ -z $build_lock ]] || unlock_build
   echo "$prefix"
 }
 
