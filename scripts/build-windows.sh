@@ -8,7 +8,7 @@
 #     qt         qtbase for mingw (cached)
 #     qt-cached  only tells (by its status) whether Qt is in the cache already
 #     cli        the command-line program and the Qt-free test programs (build-win/)
-#     gui        the window program (build-win/)
+#     gui        the window program (build-win-gui/)
 #     dist       the zip, the release check and the installer
 # Third-party libraries are built once into ${XDG_CACHE_HOME:-$HOME/.cache}/convert_csv/mingw,
 # each in a folder named by its source version and a hash of its build flags.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz/) with clang into build-fuzz/ and runs each
+# Builds the libFuzzer targets (fuzz/) from the "fuzz" preset into build-fuzz/ and runs each
 # for a given time, from seeds that fuzz/make_seeds.cpp writes with the test
 # builders. A finding stops its target and fails the script; the input that
 # caused it is kept in build-fuzz/findings/<target>/ and replays with
@@ -15,8 +15,8 @@ targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=(xlsx_package xlsx_part compound_file biff csv_writer)
 
 build=build-fuzz
-cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$build" -j 2 --target make_seeds "${targets[@]}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target make_seeds "${targets[@]}"
 
 rm -rf "$build/seeds"
 "$build/make_seeds" "$build/seeds" tests/xls/fixtures

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the tests under the sanitizers, each from its CMake preset:
 #   asan  every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
-#   tsan  the Qt-free tests, threads included, under ThreadSanitizer (build-tsan/)
+#   tsan  under ThreadSanitizer, the window built too: every test but the two that drive
+#         widgets (build-tsan/)
 # Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,5 +19,5 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   echo "== $preset: tests" >&2
-  ctest --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
 done

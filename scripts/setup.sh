@@ -15,8 +15,8 @@ packages=(
   xvfb xauth util-linux fonts-noto-cjk
 )
 # clang with libFuzzer and its sanitizer runtimes; llvm for the symbolizer of their reports;
-# clang-format and clang-tidy for scripts/check-format.sh and scripts/tidy.sh.
-dev_packages=(clang-14 libclang-rt-14-dev llvm-14 clang-format-14 clang-tidy-14)
+# clang-format and clang-tidy (with python3) for scripts/check-format.sh and scripts/tidy.sh.
+dev_packages=(clang-14 libclang-rt-14-dev llvm-14 clang-format-14 clang-tidy-14 python3)
 bench_packages=(
   time python3
   libreoffice-calc-nogui gnumeric xlsx2csv

@@ -81,8 +81,7 @@ run_cli_cases() {
   wine "$build_dir/helpers/windows_hold_file.exe" "$(windows_path "$folder/表$suffix")" \
     "$(windows_path "$cases/held")" &
   local holder=$!
-  local waited
-  for waited in $(seq 1 30); do [[ -e $cases/held ]] && break; sleep 1; done
+  wait_until 30 "the helper to hold the old CSV" test -e "$cases/held" || true
   cli "$folder" 表.xlsx
   kill "$holder" 2>/dev/null || true
   wait "$holder" 2>/dev/null || true
@@ -105,7 +104,7 @@ run_cli_cases() {
   wine "$build_dir/convert_csv_cli.exe" "$(windows_path "$folder/大表.xlsx")" >/dev/null 2>"$folder/err" &
   local job=$!
   set +m
-  for waited in $(seq 1 300); do has "$folder/err" 正在读取文件 && break; sleep 0.2; done
+  wait_until 60 "the job to start reading" has "$folder/err" 正在读取文件 || true
   # Wine turns SIGINT into the console's Control+C event.
   kill -INT "$job" 2>/dev/null || true
   local status=0

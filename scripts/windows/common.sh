@@ -8,6 +8,8 @@ cache=${XDG_CACHE_HOME:-$HOME/.cache}/convert_csv/mingw
 toolchain_file=$repo/cmake/mingw-w64-x86_64.cmake
 build_dir=$repo/build-win
 jobs=$(nproc)
+# Debian's host Qt (moc, rcc, uic and their CMake packages) in the machine's multiarch folder.
+host_cmake_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)/cmake
 
 toolchain_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
@@ -17,6 +19,21 @@ toolchain_packages=(
 )
 
 log() { echo "[windows] $*" >&2; }
+
+# wait_until SECONDS WHAT COMMAND...: runs COMMAND every tenth of a second until it succeeds;
+# fails saying what did not happen once SECONDS have gone by.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((${EPOCHREALTIME/./} + seconds * 1000000))
+  until "$@"; do
+    if ((${EPOCHREALTIME/./} >= deadline)); then
+      echo "waited $seconds s in vain for $what" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
 
 as_root() {
   if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
@@ -134,6 +151,22 @@ cached_toolchain_file() {
   echo "$copy"
 }
 
+# lock_build PREFIX: takes the lock of a prefix's build, waiting while another run (a CI run
+# beside a developer's build, say) builds the same library; unlock_build gives it back.
+# The caller declares build_lock local.
+lock_build() {
+  mkdir -p "$cache/build"
+  exec {build_lock}>"$cache/build/$(basename "$1").lock"
+  if ! flock -n "$build_lock"; then
+    log "waiting for another run that builds $(basename "$1")"
+    flock "$build_lock"
+  fi
+}
+
+unlock_build() {
+  exec {build_lock}>&-
+}
+
 # Configures, builds and installs a CMake project for mingw into its cached prefix; prints
 # the prefix. A prefix is complete once it holds .complete.
 cmake_library() {
@@ -141,6 +174,8 @@ cmake_library() {
   shift 3
   local prefix
   prefix=$(library_prefix "$name" "$version" "$@")
+  local build_lock=
+  [[ -f $prefix/.complete ]] || lock_build "$prefix"
   if [[ ! -f $prefix/.complete ]]; then
     # A build folder that an earlier run left half done (its key is the same) is taken up again.
     local build=$cache/build/$(basename "$prefix") toolchain
@@ -154,6 +189,7 @@ cmake_library() {
     rm -rf "$build"
     touch "$prefix/.complete"
   fi
+  [[ -z $build_lock ]] || unlock_build
   echo "$prefix"
 }
 
@@ -199,6 +235,8 @@ nettle_prefix() {
     --disable-documentation --disable-openssl --disable-fat --disable-gcov
     --disable-assembler)
   prefix=$(library_prefix nettle "$version" "${flags[@]}")
+  local build_lock=
+  [[ -f $prefix/.complete ]] || lock_build "$prefix"
   if [[ ! -f $prefix/.complete ]]; then
     local build=$cache/build/$(basename "$prefix")
     rm -rf "$prefix" "$build" && mkdir -p "$build"
@@ -210,6 +248,7 @@ nettle_prefix() {
     rm -rf "$build"
     touch "$prefix/.complete"
   fi
+  [[ -z $build_lock ]] || unlock_build
   echo "$prefix"
 }
 
@@ -225,11 +264,13 @@ build_libraries() {
   for library in "${extra_libraries[@]}"; do "${library}_prefix" >/dev/null; done
 }
 
-# qtbase with only what the window needs, shared (Qt as DLLs honours its LGPL most simply),
-# its bundled third-party code where Debian has no mingw build, and Debian's host tools.
+# qtbase with only what the window needs, shared (Qt as DLLs honours its LGPL most simply):
+# Core, Gui, Widgets, the Windows platform plugin and the windowsvista style. Every module,
+# plugin and bundled library it leaves out is build time that CI would otherwise spend.
+# Its bundled third-party code where Debian has no mingw build, and Debian's host tools.
 qt_flags=(
   -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"
   # Turning OpenGL off through FEATURE_opengl breaks the Windows platform plugin of 6.4.2.
   -DINPUT_opengl=no
   -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF
@@ -237,9 +278,14 @@ qt_flags=(
   -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_pkg_config=OFF
   # Debian's source drops the wintab headers that tablet events need.
   -DFEATURE_tabletevent=OFF
+  # Direct 2D stays for the DirectWrite font engine; 1.1 alone builds the direct2d platform plugin.
+  -DFEATURE_direct2d1_1=OFF
+  # Windows draws text through DirectWrite: no FreeType (nor the offscreen plugin that needs it).
+  -DFEATURE_freetype=OFF
+  # The window shows no images: no JPEG, GIF or ICO plugin (the icon is a Windows resource).
+  -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
-  -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_jpeg=OFF
-  -DFEATURE_system_doubleconversion=OFF
+  -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF
 )
 
 # The Qt prefix, built first if need be; with --cached only printed when complete.
@@ -282,32 +328,24 @@ use_libraries() {
 
 # cli: the command-line program and the Qt-free test programs, linked statically (build-win/).
 # gui: the window program against Qt's DLLs, sharing their mingw runtime (build-win-gui/).
+# Both are configured from the project's presets (windows-cli, windows-gui).
 build_project() {
   local part=$1 started=$SECONDS
   local prefixes=("$(expat_prefix)" "$(libzip_prefix)")
-  local options=(-DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DCMAKE_BUILD_TYPE=Release
-    -DZLIB_USE_STATIC_LIBS=ON -Dpkgcfg_lib_LIBZIP_z="$mingw_root/lib/libz.a")
-  local dir targets
+  local options=()
   if [[ $part == cli ]]; then
     prefixes+=("$(googletest_prefix)")
-    dir=$build_dir
-    options+=(-DCONVERT_CSV_GUI=OFF -DCONVERT_CSV_TESTS=ON -DCMAKE_EXE_LINKER_FLAGS=-static)
-    targets=(all)
   else
     prefixes+=("$(qt_prefix)")
-    dir=$build_dir-gui
-    options+=(-DCONVERT_CSV_GUI=ON -DCONVERT_CSV_TESTS=OFF -DQT_HOST_PATH=/usr
-      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
-    targets=(convert_csv windows_interrupt_check)
+    options+=(-DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir")
   fi
   local library
   for library in "${extra_libraries[@]}"; do prefixes+=("$("${library}_prefix")"); done
   use_libraries "${prefixes[@]}"
-  local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  command -v ccache >/dev/null && options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$repo}
-  nice cmake -S "$repo" -B "$dir" -G Ninja "${options[@]}" "${launcher[@]}" >/dev/null
-  nice cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  (cd "$repo" && nice cmake --preset "windows-$part" "${options[@]}" >/dev/null \
+    && nice cmake --build --preset "windows-$part")
   log "$part built in $((SECONDS - started)) s"
 }
 

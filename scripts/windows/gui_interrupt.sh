@@ -3,7 +3,7 @@
 # dialog, and the console's Control+C sent while the job reads it. The window goes, the job
 # still writes the whole CSV after that, and the program ends with status 0.
 # Sourced by scripts/test-windows.sh after cli_cases.sh and gui_smoke.sh, which provide
-# $build_dir, $repo, $suffix, log, windows_path, with_xvfb, convert_by_keyboard, screenshot and
+# $build_dir, $repo, $suffix, log, wait_until, windows_path, with_xvfb, convert_by_keyboard, screenshot and
 # $window_title.
 #   run_gui_interrupt RESULTS RELEASE_FOLDER
 
@@ -32,7 +32,7 @@ gui_interrupt_steps() {
   window=$(timeout 60 xdotool search --sync --onlyvisible --name "$window_title" | head -n 1) || { echo "no window" >&2; exit 1; }
   # A plain name: the Chinese ones are the smoke test's, and xdotool now and then drops a
   # character it has to map first.
-  convert_by_keyboard "$window" "$(windows_path "$out/job/large.xlsx")"
+  convert_by_keyboard "$window" "$(windows_path "$out/job/large.xlsx")" || { screenshot "$out/screen.png"; exit 1; }
   # The job's first line (the console's cursor sequences taken out) comes once the progress
   # page and its quit bindings are there; reading the workbook then takes most of a second.
   local started_reading=false

@@ -13,17 +13,36 @@ screenshot() {
   python3 "$repo/scripts/windows/xwd_to_png.py" "$1.xwd" "$1" && rm -f "$1.xwd"
 }
 
+# The visible windows' ids, sorted.
+visible_windows() {
+  xdotool search --onlyvisible --name '' 2>/dev/null | sort || true
+}
+
+# new_window BEFORE: the first visible window that the list BEFORE lacks; fails when none.
+new_window() {
+  local window
+  window=$(comm -13 <(printf '%s\n' "$1") <(visible_windows) | head -n 1)
+  [[ -n $window ]] && echo "$window"
+}
+
 # convert_by_keyboard WINDOW FILE: chooses FILE (its Windows path) in the window's file dialog
 # and presses the convert button.
 convert_by_keyboard() {
   # Xvfb has no window manager to activate windows: the keyboard focus is set directly.
   # The browse button has the focus first; the dialog takes the full path as its file name.
+  # Wine hands the keys to its active window, the dialog once it is shown.
+  local before
+  before=$(visible_windows)
   xdotool windowfocus --sync "$1" key space
-  sleep 3
+  wait_until 30 "the file dialog to open" new_window "$before" >/dev/null || return 1
   xdotool type --delay 50 "$2"
   xdotool key Return
-  sleep 2
+  wait_until 30 "the file dialog to close" eval '[[ -z $(new_window "$before") ]]' || return 1
   xdotool windowfocus --sync "$1" key Tab key space
+}
+
+display_ready() {
+  xdotool getdisplaygeometry >/dev/null 2>&1
 }
 
 # with_xvfb FUNCTION ARGUMENT...: runs FUNCTION in a subshell on a fresh Xvfb display.
@@ -33,7 +52,7 @@ with_xvfb() {
   local xvfb=$!
   (
     export DISPLAY=$display
-    sleep 2
+    wait_until 30 "Xvfb to accept clients on $display" display_ready || exit 1
     "$@"
   ) || status=$?
   kill "$xvfb" 2>/dev/null || true
@@ -56,13 +75,15 @@ gui_smoke_steps() {
   window=$(timeout 60 xdotool search --sync --onlyvisible --name "$window_title" | head -n 1) || { echo "no window" >&2; exit 1; }
   xdotool getwindowgeometry "$window" >"$out/geometry"
   grep -q 'Geometry: 450x250' "$out/geometry" || { echo "window size: $(cat "$out/geometry")" >&2; exit 1; }
-  convert_by_keyboard "$window" "$(windows_path "$out/报表目录/报表.xlsx")"
+  convert_by_keyboard "$window" "$(windows_path "$out/报表目录/报表.xlsx")" || { screenshot "$out/window.png"; exit 1; }
   local csv="$out/报表目录/报表$suffix"
-  local waited
-  for waited in $(seq 1 30); do [[ -s $csv ]] && break; sleep 1; done
-  sleep 1
+  # The CSV comes by a rename once whole; the window says so when the job has ended.
+  local done_status=0
+  wait_until 30 "the CSV and the success message" eval \
+    '[[ -s $csv ]] && grep -qF 你的文件已经成功转档为utf8格式的csv档案 "$out/err"' || done_status=$?
   screenshot "$out/window.png"
   [[ -s $csv ]] || { echo "no CSV written" >&2; exit 1; }
+  ((done_status == 0)) || exit 1
   # The window writes what the command line writes, and its log reaches standard error.
   run_wine "$release/convert_csv_cli.exe" -q -o "$(windows_path "$out/cli.csv")" \
     "$(windows_path "$out/报表目录/报表.xlsx")" >/dev/null 2>&1

@@ -14,8 +14,7 @@ run_installer_check() {
   [[ -f $entry ]] || { echo "no Start-menu entry" >&2; return 1; }
   wine "$folder/convert_csv_cli.exe" --help | grep -q '用法 / usage' || { echo "the installed CLI does not run" >&2; return 1; }
   wine "$folder/uninstall.exe" /S || return 1
-  local waited
-  for waited in $(seq 1 20); do [[ -e $folder || -e $entry ]] || return 0; sleep 1; done
-  echo "the uninstaller left files behind" >&2
-  return 1
+  # The uninstaller finishes in a copy of itself that the silent run does not wait for.
+  wait_until 20 "the uninstaller to remove the program and its Start-menu entry" \
+    eval '[[ ! -e $folder && ! -e $entry ]]'
 }

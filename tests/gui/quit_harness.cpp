@@ -18,8 +18,8 @@
 #include <future>
 #include <iostream>
 #include <string>
-#include <thread>
 
+#include "app/interrupt_watcher.hpp"
 #include "app/main_page.hpp"
 #include "app/run.hpp"
 #include "conversion/job.hpp"
@@ -53,26 +53,39 @@ int main(int argc, char** argv) {
 
     std::promise<void> window_gone;
     std::shared_future<void> gone = window_gone.get_future().share();
+    // The window's interrupt watcher goes just after the window (it is a grandchild); only
+    // then does SIGINT reach the hold that guards the job.
+    std::promise<void> watcher_gone;
+    std::shared_future<void> unwatched = watcher_gone.get_future().share();
     QPointer<QWidget> window;
 
     app::RunHooks hooks;
-    hooks.run_job = [gone, &way, &window](std::string_view path, logging::Logger& logger, std::ostream& preview,
-                                          std::ostream& trace) {
+    hooks.run_job = [gone, unwatched, &way, &window, &watcher_gone](std::string_view path, logging::Logger& logger,
+                                                                    std::ostream& preview, std::ostream& trace) {
         // The job has its path now, so quitting cannot stop the conversion; quit on the GUI thread.
         QMetaObject::invokeMethod(
             qApp,
-            [&way, &window] {
-                if (window != nullptr) {
-                    quit_by(way, *window);
+            [&way, &window, &watcher_gone] {
+                if (window == nullptr) {
+                    return;
                 }
+                auto* watcher = window->findChild<app::InterruptWatcher*>();
+                if (watcher == nullptr) {
+                    watcher_gone.set_value();
+                } else {
+                    QObject::connect(watcher, &QObject::destroyed, [&watcher_gone] { watcher_gone.set_value(); });
+                }
+                quit_by(way, *window);
             },
             Qt::QueuedConnection);
         if (gone.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             std::cerr << "harness: the window never went\n";
             return conversion::JobResult::failed;
         }
-        // The window's children (the quit bindings among them) go just after its destroyed signal.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (unwatched.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            std::cerr << "harness: the interrupt watcher stayed after the window went\n";
+            return conversion::JobResult::failed;
+        }
         std::raise(SIGINT);
         std::raise(SIGINT);
         std::cerr << "harness: window gone, job goes on\n" << std::flush;
