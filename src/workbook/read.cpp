@@ -13,6 +13,7 @@
 #include "workbook/sniff.hpp"
 #include "workbook/xls/xls_reader.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
+#include "workbook/xml2003/xml2003_reader.hpp"
 
 namespace workbook {
 
@@ -25,6 +26,7 @@ const FormatReader* reader_for(ContentKind kind) {
     switch (kind) {
     case ContentKind::zip: return &xlsx::reader;
     case ContentKind::compound_file: return &xls::reader;  // an encrypted .xlsx too, which that reader says
+    case ContentKind::xml_spreadsheet2003: return &xml2003::reader;
     default: return nullptr;
     }
 }
