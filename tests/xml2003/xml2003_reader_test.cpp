@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"external_entity",
                 "<?xml version=\"1.0\"?><!DOCTYPE Workbook SYSTEM \"file:///etc/passwd\">" + document("").substr(22),
                 ErrorKind::damaged, "line 1"},
-        Refusal{"not_well_formed", document("<Row><Cell></Row>"), ErrorKind::damaged, "line 4"},
+        Refusal{"not_well_formed", document("<Row><Cell></Row>"), ErrorKind::damaged, "line 5, column 48 (byte 474): mismatched tag"},
         Refusal{"cut_short", document("<Row>" + cell("Number", "1") + "</Row>").substr(0, 400), ErrorKind::damaged,
                 "2003"},
         Refusal{"unknown_encoding", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><Workbook/>", ErrorKind::damaged,
