@@ -143,10 +143,13 @@ std::string utf16le(std::string_view ascii, bool mark) {
 
 // Report generators write the XML spreadsheet in many ways; the content tells it, whatever the name.
 TEST_F(read_entry, ReadsAnXmlSpreadsheetWhateverItsName) {
-    const std::string table = "<Worksheet ss:Name=\"S\"><Table><Row><Cell><Data ss:Type=\"Number\">1</Data></Cell>"
-                              "<Cell><Data ss:Type=\"Boolean\">1</Data></Cell></Row></Table></Worksheet>";
-    const std::string root = "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-                             "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">" + table + "</Workbook>";
+    const std::string table =
+        "<Worksheet ss:Name=\"S\"><Table><Row><Cell><Data ss:Type=\"Number\">1</Data></Cell>"
+        "<Cell><Data ss:Type=\"Boolean\">1</Data></Cell></Row></Table></Worksheet>";
+    const std::string root =
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">" +
+        table + "</Workbook>";
     const std::string prefixed = "<ss:Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">" +
                                  std::regex_replace(table, std::regex("<(/?)(W|T|R|C|D)"), "<$1ss:$2") +
                                  "</ss:Workbook>";

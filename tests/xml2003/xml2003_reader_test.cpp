@@ -1,4 +1,6 @@
 // The XML Spreadsheet 2003 reader: built documents and the CSV they must give.
+#include "workbook/xml2003/xml2003_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,7 +11,6 @@
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
 #include "workbook/read_progress.hpp"
-#include "workbook/xml2003/xml2003_reader.hpp"
 #include "xml2003/spreadsheet_writer.hpp"
 
 namespace {
@@ -81,13 +82,12 @@ TEST_P(Reads, TheExpectedCsv) {
     EXPECT_EQ(read_csv(GetParam().xml), GetParam().csv);
 }
 
-const std::string number_styles = style("date", "Short Date") + style("time", "Long Time") +
-                                  style("datetime", "General Date") + style("fixed", "Fixed") +
-                                  style("percent", "Percent") + style("currency", "Currency") +
-                                  style("scientific", "Scientific") + style("yesno", "Yes/No") +
-                                  style("twodigits", "0.00") + style("code_date", "yyyy\\-mm\\-dd") +
-                                  style("code_elapsed", "[h]:mm:ss") + style("code_minutes", "mm:ss") +
-                                  style("medium_date", "medium date") + style("short_time", "Short Time");
+const std::string number_styles =
+    style("date", "Short Date") + style("time", "Long Time") + style("datetime", "General Date") +
+    style("fixed", "Fixed") + style("percent", "Percent") + style("currency", "Currency") +
+    style("scientific", "Scientific") + style("yesno", "Yes/No") + style("twodigits", "0.00") +
+    style("code_date", "yyyy\\-mm\\-dd") + style("code_elapsed", "[h]:mm:ss") + style("code_minutes", "mm:ss") +
+    style("medium_date", "medium date") + style("short_time", "Short Time");
 
 std::string number_row(std::string_view value, std::initializer_list<std::string_view> styles) {
     std::string row = "<Row>";
@@ -116,12 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
              "TRUE,FALSE,#N/A,#DIV/0!,#VALUE!"},
         Case{"date_times_by_their_style",
              document("<Row>" + cell("DateTime", "2024-01-05T13:45:30.000") +
-                      cell("DateTime", "2024-01-05T13:45:30.000", "ss:StyleID=\"date\"") +
-                      cell("DateTime", "2024-01-05T13:45:30.250", "ss:StyleID=\"time\"") +
-                      cell("DateTime", "2024-01-05T00:00:00.000", "ss:StyleID=\"datetime\"") +
-                      cell("DateTime", "1899-12-31T06:30:00.000") +
-                      cell("DateTime", "1899-12-31T06:30:00.000", "ss:StyleID=\"short_time\"") +
-                      cell("DateTime", "1900-01-01T12:00:00.000", "ss:StyleID=\"code_elapsed\"") + "</Row>",
+                          cell("DateTime", "2024-01-05T13:45:30.000", "ss:StyleID=\"date\"") +
+                          cell("DateTime", "2024-01-05T13:45:30.250", "ss:StyleID=\"time\"") +
+                          cell("DateTime", "2024-01-05T00:00:00.000", "ss:StyleID=\"datetime\"") +
+                          cell("DateTime", "1899-12-31T06:30:00.000") +
+                          cell("DateTime", "1899-12-31T06:30:00.000", "ss:StyleID=\"short_time\"") +
+                          cell("DateTime", "1900-01-01T12:00:00.000", "ss:StyleID=\"code_elapsed\"") + "</Row>",
                       number_styles),
              "2024-01-05 13:45:30,2024-01-05,13:45:30.250,2024-01-05 00:00:00,06:30:00,06:30:00,36:00:00"},
         Case{"named_and_coded_number_formats",
@@ -140,14 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cells_take_the_style_of_their_row_then_column_then_default",
              document("<Column ss:StyleID=\"date\"/><Column ss:Index=\"3\" ss:Span=\"1\" ss:StyleID=\"time\"/>"
                       "<Row>" +
-                          cell("Number", "2") + cell("Number", "0.5") + cell("Number", "0.25") + cell("Number", "0.75") +
-                          cell("Number", "0.5") + "</Row><Row ss:StyleID=\"fixed\">" + cell("Number", "2") +
-                          cell("Number", "0.25", "ss:Index=\"3\"") + "</Row>",
+                          cell("Number", "2") + cell("Number", "0.5") + cell("Number", "0.25") +
+                          cell("Number", "0.75") + cell("Number", "0.5") + "</Row><Row ss:StyleID=\"fixed\">" +
+                          cell("Number", "2") + cell("Number", "0.25", "ss:Index=\"3\"") + "</Row>",
                       number_styles),
              "1900-01-02,0.5,06:00:00,18:00:00,0.5\n2,,0.25,,"},
         Case{"default_style_applies_to_unstyled_cells",
-             document("<Row>" + cell("Number", "2") + "</Row>", "<Style ss:ID=\"Default\"><NumberFormat "
-                                                               "ss:Format=\"Short Date\"/></Style>"),
+             document("<Row>" + cell("Number", "2") + "</Row>",
+                      "<Style ss:ID=\"Default\"><NumberFormat "
+                      "ss:Format=\"Short Date\"/></Style>"),
              "1900-01-02"},
         Case{"dates_in_the_1904_system",
              document("<Row>" + cell("Number", "0", "ss:StyleID=\"date\"") +
@@ -162,11 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "<Comment ss:Author=\"a\"><ss:Data xmlns=\"http://www.w3.org/TR/REC-html40\"><B>note</B>"
                       "</ss:Data></Comment></Cell></Row>"),
              "bold red!"},
-        Case{"formulas_give_their_cached_value",
-             document("<Row>" + cell("Number", "3", "ss:Formula=\"=1+2\"") +
-                      "<Cell ss:Formula=\"=A1\"/><Cell ss:Formula=\"=NA()\"><Data ss:Type=\"Error\">#N/A</Data></Cell>" +
-                      cell("String", "x", "ss:Formula=\"=&quot;x&quot;\"") + "</Row>"),
-             "3,,#N/A,x"},
+        Case{
+            "formulas_give_their_cached_value",
+            document("<Row>" + cell("Number", "3", "ss:Formula=\"=1+2\"") +
+                     "<Cell ss:Formula=\"=A1\"/><Cell ss:Formula=\"=NA()\"><Data ss:Type=\"Error\">#N/A</Data></Cell>" +
+                     cell("String", "x", "ss:Formula=\"=&quot;x&quot;\"") + "</Row>"),
+            "3,,#N/A,x"},
         Case{"indexes_skip_rows_and_cells",
              document("<Row ss:Index=\"2\">" + cell("Number", "1", "ss:Index=\"2\"") + cell("Number", "2") +
                       cell("Number", "3", "ss:Index=\"5\"") + "</Row><Row>" + cell("Number", "4") +
@@ -178,9 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"merges_leave_covered_cells_empty",
              document("<Row>" + cell("String", "wide", "ss:MergeAcross=\"2\"") + cell("String", "after") +
                       "</Row><Row>" + cell("String", "tall", "ss:MergeDown=\"2\" ss:MergeAcross=\"1\"") +
-                      cell("String", "b") + "</Row><Row>" + cell("String", "c") + "</Row><Row>" +
-                      cell("String", "d") + cell("String", "e", "ss:Index=\"1\"") + "</Row><Row>" +
-                      cell("String", "g") + "</Row>"),
+                      cell("String", "b") + "</Row><Row>" + cell("String", "c") + "</Row><Row>" + cell("String", "d") +
+                      cell("String", "e", "ss:Index=\"1\"") + "</Row><Row>" + cell("String", "g") + "</Row>"),
              "wide,,,after\ntall,,b,\n,,c,\ne,,d,\ng,,,"},
         Case{"merges_down_from_a_cell_after_others",
              document("<Row>" + cell("String", "a") + cell("String", "m", "ss:MergeDown=\"1\"") + cell("String", "c") +
@@ -192,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
              "<ss:Row><ss:Cell Index=\"2\"><ss:Data Type=\"Number\">5</ss:Data></ss:Cell></ss:Row>"
              "</ss:Table></ss:Worksheet></ss:Workbook>",
              ",5"},
-        Case{"declared_latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + document("<Row>" + cell("String", "caf\xE9") + "</Row>").substr(22),
+        Case{"declared_latin1",
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+                 document("<Row>" + cell("String", "caf\xE9") + "</Row>").substr(22),
              "café"},
         Case{"empty_sheet", document(""), ""}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
@@ -224,11 +227,10 @@ TEST(xml2003, ReadsUtf16WithAndWithoutItsMark) {
 }
 
 // Three sheets; a chart sheet's markup would be no Worksheet, so only these count.
-const std::string three_sheets =
-    document(Book{"",
-                  {{"一月", "<Row>" + cell("Number", "1") + "</Row>"},
-                   {"Feb", "<Row>" + cell("Number", "2") + "</Row>"},
-                   {"三月", "<Row>" + cell("Number", "3") + "</Row>"}}});
+const std::string three_sheets = document(Book{"",
+                                               {{"一月", "<Row>" + cell("Number", "1") + "</Row>"},
+                                                {"Feb", "<Row>" + cell("Number", "2") + "</Row>"},
+                                                {"三月", "<Row>" + cell("Number", "3") + "</Row>"}}});
 
 TEST(xml2003, SheetsByPositionAndName) {
     EXPECT_EQ(read_csv(three_sheets), "1");
@@ -237,7 +239,8 @@ TEST(xml2003, SheetsByPositionAndName) {
     workbook::MemoryBudget budget;
     EXPECT_EQ(workbook::xml2003::reader.sheet_names(workbook::Source::memory(bytes_of(three_sheets)), budget),
               (std::vector<std::string>{"一月", "Feb", "三月"}));
-    for (const workbook::SheetChoice& missing : {workbook::SheetChoice{4, std::nullopt}, workbook::SheetChoice{1, "四月"}}) {
+    for (const workbook::SheetChoice& missing :
+         {workbook::SheetChoice{4, std::nullopt}, workbook::SheetChoice{1, "四月"}}) {
         const auto error = read_error(three_sheets, std::size_t{1} << 30U, missing);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), ErrorKind::no_such_sheet);
@@ -272,23 +275,22 @@ TEST_P(Refuses, WithKindAndPlace) {
 INSTANTIATE_TEST_SUITE_P(
     xml2003, Refuses,
     testing::Values(
-        Refusal{"doctype",
-                "<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY e \"x\">]>" + document("").substr(22),
+        Refusal{"doctype", "<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY e \"x\">]>" + document("").substr(22),
                 ErrorKind::damaged, "line 1"},
         Refusal{"external_entity",
                 "<?xml version=\"1.0\"?><!DOCTYPE Workbook SYSTEM \"file:///etc/passwd\">" + document("").substr(22),
                 ErrorKind::damaged, "line 1"},
-        Refusal{"not_well_formed", document("<Row><Cell></Row>"), ErrorKind::damaged, "line 5, column 48 (byte 474): mismatched tag"},
+        Refusal{"not_well_formed", document("<Row><Cell></Row>"), ErrorKind::damaged,
+                "line 5, column 48 (byte 474): mismatched tag"},
         Refusal{"cut_short", document("<Row>" + cell("Number", "1") + "</Row>").substr(0, 400), ErrorKind::damaged,
                 "2003"},
         Refusal{"unknown_encoding", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><Workbook/>", ErrorKind::damaged,
                 "line 1"},
-        Refusal{"other_xml", "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:other\"/>", ErrorKind::not_workbook,
-                "2003"},
+        Refusal{"other_xml", "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:other\"/>", ErrorKind::not_workbook, "2003"},
         Refusal{"bad_number", document("<Row>" + cell("Number", "1") + cell("Number", "1,5") + "</Row>"),
                 ErrorKind::damaged, "cell B1"},
-        Refusal{"bad_boolean", document("<Row ss:Index=\"3\">" + cell("Boolean", "yes") + "</Row>"),
-                ErrorKind::damaged, "cell A3"},
+        Refusal{"bad_boolean", document("<Row ss:Index=\"3\">" + cell("Boolean", "yes") + "</Row>"), ErrorKind::damaged,
+                "cell A3"},
         Refusal{"bad_date_time", document("<Row>" + cell("DateTime", "2024-02-30T00:00:00.000") + "</Row>"),
                 ErrorKind::damaged, "cell A1"},
         Refusal{"unknown_type", document("<Row>" + cell("Text", "x") + "</Row>"), ErrorKind::damaged, "cell A1"},

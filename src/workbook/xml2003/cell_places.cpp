@@ -56,8 +56,8 @@ std::uint32_t CellPlaces::place_cell(std::optional<std::uint64_t> index, std::ui
             throw damaged("单元格超出 XFD 列的范围", where);
         }
     }
-    const std::uint64_t last_column = std::min<std::uint64_t>(column + std::min<std::uint64_t>(merge_across, max_columns),
-                                                              max_columns - 1);
+    const std::uint64_t last_column =
+        std::min<std::uint64_t>(column + std::min<std::uint64_t>(merge_across, max_columns), max_columns - 1);
     next_column_ = column + 1 + std::min<std::uint64_t>(merge_across, max_columns);
     if (merge_down > 0) {
         const auto until = static_cast<std::uint32_t>(row_ + 1 + std::min<std::uint64_t>(merge_down, max_rows));

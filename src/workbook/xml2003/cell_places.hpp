@@ -17,8 +17,7 @@ public:
     void end_row() noexcept;
     // The 0-based column of the next cell; throws Error(damaged) past the last column
     // or for a cell in a row past the last row.
-    std::uint32_t place_cell(std::optional<std::uint64_t> index, std::uint64_t merge_across,
-                             std::uint64_t merge_down);
+    std::uint32_t place_cell(std::optional<std::uint64_t> index, std::uint64_t merge_across, std::uint64_t merge_down);
     std::uint32_t row() const noexcept { return static_cast<std::uint32_t>(row_); }
 
 private:

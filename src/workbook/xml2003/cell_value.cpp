@@ -50,8 +50,7 @@ bool parse_data_type(std::string_view text, DataType& type) noexcept {
     return true;
 }
 
-CellText append_cell_text(std::string& out, DataType type, std::string_view value, FormatClass format,
-                          bool date1904) {
+CellText append_cell_text(std::string& out, DataType type, std::string_view value, FormatClass format, bool date1904) {
     if (type == DataType::string) {
         out.append(value);  // exactly as written, spaces and line breaks included
         return {true, false};

@@ -39,9 +39,8 @@ std::optional<std::uint64_t> number_attribute(const XmlAttributes& attributes, s
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
     if (error != std::errc() || end != text->data() + text->size() || text->empty()) {
-        throw damaged("属性值不是有效的整数",
-                      std::string(element) + " ss:" + std::string(local) + "=\"" + std::string(text->substr(0, 32)) +
-                          "\"");
+        throw damaged("属性值不是有效的整数", std::string(element) + " ss:" + std::string(local) + "=\"" +
+                                                  std::string(text->substr(0, 32)) + "\"");
     }
     return value;
 }
@@ -53,11 +52,7 @@ bool is(const XmlName& name, std::string_view ns, std::string_view local) noexce
 }  // namespace
 
 SpreadsheetHandler::SpreadsheetHandler(MemoryBudget& budget, SheetChoice choice, TableBuilder* table)
-    : choice_(std::move(choice)),
-      table_(table),
-      names_charge_(budget),
-      styles_(budget),
-      buffers_charge_(budget) {}
+    : choice_(std::move(choice)), table_(table), names_charge_(budget), styles_(budget), buffers_charge_(budget) {}
 
 void SpreadsheetHandler::start_element(const XmlName& name, const XmlAttributes& attributes) {
     if (open_.empty()) {
@@ -128,7 +123,7 @@ SpreadsheetHandler::Element SpreadsheetHandler::child_of(Element parent, const X
             begin_data(attributes);
             return Element::data;
         }
-        return Element::other;  // a comment, a smart tag, phonetic text
+        return Element::other;                 // a comment, a smart tag, phonetic text
     case Element::data: return Element::data;  // the markup of rich text: its text is the cell's
     case Element::other: return Element::other;
     }
@@ -191,7 +186,8 @@ void SpreadsheetHandler::begin_column(const XmlAttributes& attributes) {
     if (first >= max_columns) {
         return;
     }
-    const std::uint64_t end = std::min<std::uint64_t>(first + 1 + std::min<std::uint64_t>(span, max_columns), max_columns);
+    const std::uint64_t end =
+        std::min<std::uint64_t>(first + 1 + std::min<std::uint64_t>(span, max_columns), max_columns);
     if (column_classes_.size() < end) {
         column_classes_.resize(end, default_class_);
     }
@@ -246,9 +242,9 @@ void SpreadsheetHandler::end_cell() {
     text_.clear();
     const CellText result = append_cell_text(text_, data_type_, value_, cell_class_, date1904_);
     if (!result.valid) {
-        fail_cell(data_type_ == DataType::number      ? "数值无效"
-                  : data_type_ == DataType::boolean   ? "逻辑值无效"
-                                                      : "日期值无效");
+        fail_cell(data_type_ == DataType::number    ? "数值无效"
+                  : data_type_ == DataType::boolean ? "逻辑值无效"
+                                                    : "日期值无效");
     }
     if (!text_.empty()) {
         table_->add_cell(cell_row_, cell_column_, text_, result.plain);
