@@ -45,9 +45,7 @@ void parse(const Source& source, SpreadsheetHandler& handler, ReadProgress* prog
 }
 
 // The place that reading errors name.
-Error& in_document(Error& error) {
-    return error.add_context("Excel 2003 XML 电子表格");
-}
+constexpr const char* document_place = "Excel 2003 XML 电子表格";
 
 }  // namespace
 
@@ -56,7 +54,8 @@ std::vector<std::string> sheet_names(const Source& source, MemoryBudget& budget)
     try {
         parse(source, handler, nullptr);
     } catch (Error& error) {
-        throw in_document(error);
+        error.add_context(document_place);
+        throw;
     }
     return handler.sheet_names();
 }
@@ -69,7 +68,8 @@ void read_sheet(const Source& source, const SheetRequest& request, TableBuilder&
     try {
         parse(source, handler, request.progress);
     } catch (Error& error) {
-        throw in_document(error);
+        error.add_context(document_place);
+        throw;
     }
     if (!handler.found_sheet()) {
         choose_sheet(handler.sheet_names(), request.sheet);  // throws, naming the worksheets there are
