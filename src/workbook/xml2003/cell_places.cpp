@@ -37,14 +37,14 @@ void CellPlaces::end_row() noexcept {
 
 std::uint32_t CellPlaces::place_cell(std::optional<std::uint64_t> index, std::uint64_t merge_across,
                                      std::uint64_t merge_down) {
-    const std::string where = "row " + std::to_string(row_ + 1);
+    const auto where = [this] { return "row " + std::to_string(row_ + 1); };
     if (row_ >= max_rows) {
-        throw damaged("行数超出 1048576 行的上限", where);
+        throw damaged("行数超出 1048576 行的上限", where());
     }
     std::uint64_t column = 0;
     if (index) {
         if (*index == 0 || *index > max_columns) {
-            throw damaged("列号超出 1 至 16384 的范围", where + ", Cell ss:Index=\"" + std::to_string(*index) + "\"");
+            throw damaged("列号超出 1 至 16384 的范围", where() + ", Cell ss:Index=\"" + std::to_string(*index) + "\"");
         }
         column = *index - 1;
     } else {
@@ -53,7 +53,7 @@ std::uint32_t CellPlaces::place_cell(std::optional<std::uint64_t> index, std::ui
             column = skip_to_[column];
         }
         if (column >= max_columns) {
-            throw damaged("单元格超出 XFD 列的范围", where);
+            throw damaged("单元格超出 XFD 列的范围", where());
         }
     }
     const std::uint64_t last_column =

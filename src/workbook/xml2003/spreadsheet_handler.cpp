@@ -1,5 +1,6 @@
 #include "workbook/xml2003/spreadsheet_handler.hpp"
 
+#include <array>
 #include <charconv>
 #include <system_error>
 #include <utility>
@@ -15,12 +16,27 @@ namespace {
 using xlsx::XmlAttributes;
 using xlsx::XmlName;
 
-// An attribute in the spreadsheet namespace, or without a prefix as some producers write it.
+// Attributes in the spreadsheet namespace, or without a prefix as some producers write them,
+// found in one pass: cells are many, and each has a few.
+template <std::size_t Count>
+std::array<std::optional<std::string_view>, Count> attributes_named(const XmlAttributes& attributes,
+                                                                    const std::array<std::string_view, Count>& locals) {
+    std::array<std::optional<std::string_view>, Count> values;
+    attributes.for_each([&](const XmlName& name, std::string_view value) {
+        if (!name.ns.empty() && name.ns != spreadsheet_ns) {
+            return;
+        }
+        for (std::size_t i = 0; i < Count; ++i) {
+            if (name.local == locals[i]) {
+                values[i] = value;
+            }
+        }
+    });
+    return values;
+}
+
 std::optional<std::string_view> attribute(const XmlAttributes& attributes, std::string_view local) {
-    if (auto value = attributes.find(local, [](std::string_view ns) { return ns == spreadsheet_ns; })) {
-        return value;
-    }
-    return attributes.find(local);
+    return attributes_named<1>(attributes, {local})[0];
 }
 
 Error damaged(std::string cause, std::string where) {
@@ -30,9 +46,8 @@ Error damaged(std::string cause, std::string where) {
 }
 
 // A whole number attribute: nothing when it is absent, damage when it is no number.
-std::optional<std::uint64_t> number_attribute(const XmlAttributes& attributes, std::string_view element,
+std::optional<std::uint64_t> number_attribute(const std::optional<std::string_view>& text, std::string_view element,
                                               std::string_view local) {
-    const std::optional<std::string_view> text = attribute(attributes, local);
     if (!text) {
         return std::nullopt;
     }
@@ -179,10 +194,10 @@ void SpreadsheetHandler::begin_worksheet(const XmlAttributes& attributes) {
 void SpreadsheetHandler::begin_column(const XmlAttributes& attributes) {
     // Columns are numbered as cells are: after the one before unless an index says otherwise.
     static constexpr std::string_view element = "Column";
-    const std::optional<std::uint64_t> index = number_attribute(attributes, element, "Index");
-    const std::uint64_t span = number_attribute(attributes, element, "Span").value_or(0);
+    const auto [index_text, span_text, style] = attributes_named<3>(attributes, {"Index", "Span", "StyleID"});
+    const std::optional<std::uint64_t> index = number_attribute(index_text, element, "Index");
+    const std::uint64_t span = number_attribute(span_text, element, "Span").value_or(0);
     const std::uint64_t first = index ? *index - (*index > 0 ? 1 : 0) : column_classes_.size();
-    const std::optional<std::string_view> style = attribute(attributes, "StyleID");
     if (first >= max_columns) {
         return;
     }
@@ -201,20 +216,21 @@ void SpreadsheetHandler::begin_column(const XmlAttributes& attributes) {
 
 void SpreadsheetHandler::begin_row(const XmlAttributes& attributes) {
     static constexpr std::string_view element = "Row";
-    places_.begin_row(number_attribute(attributes, element, "Index"),
-                      number_attribute(attributes, element, "Span").value_or(0));
-    const std::optional<std::string_view> style = attribute(attributes, "StyleID");
+    const auto [index, span, style] = attributes_named<3>(attributes, {"Index", "Span", "StyleID"});
+    places_.begin_row(number_attribute(index, element, "Index"), number_attribute(span, element, "Span").value_or(0));
     row_class_ = style ? std::optional<FormatClass>(style_class(*style)) : std::nullopt;
 }
 
 void SpreadsheetHandler::begin_cell(const XmlAttributes& attributes) {
     static constexpr std::string_view element = "Cell";
     cell_row_ = places_.row();
-    cell_column_ = places_.place_cell(number_attribute(attributes, element, "Index"),
-                                      number_attribute(attributes, element, "MergeAcross").value_or(0),
-                                      number_attribute(attributes, element, "MergeDown").value_or(0));
+    const auto [index, across, down, style] =
+        attributes_named<4>(attributes, {"Index", "MergeAcross", "MergeDown", "StyleID"});
+    cell_column_ = places_.place_cell(number_attribute(index, element, "Index"),
+                                      number_attribute(across, element, "MergeAcross").value_or(0),
+                                      number_attribute(down, element, "MergeDown").value_or(0));
     // A cell's own style, else its row's, else its column's, else the default.
-    if (const std::optional<std::string_view> style = attribute(attributes, "StyleID")) {
+    if (style) {
         cell_class_ = style_class(*style);
     } else if (row_class_) {
         cell_class_ = *row_class_;
