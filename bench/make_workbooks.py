@@ -14,12 +14,14 @@ write them. The same seed and row count give the same bytes.
 
     make_workbooks.py --rows 1000000 --seed 1 out.xlsx
     make_workbooks.py --rows 65535 --seed 1 out.xls
+    make_workbooks.py --rows 100000 --seed 1 --xml2003 out.xls   (XML Spreadsheet 2003)
 
 Only the standard library: zipfile and zlib for the package, struct for the
 BIFF8 records and the compound file around them.
 """
 
 import argparse
+import datetime
 import random
 import struct
 import sys
@@ -438,15 +440,84 @@ def write_xls(path, rows, seed):
         out.write(compound_file("Workbook", bytes(stream)))
 
 
+# ---- XML Spreadsheet 2003 ----------------------------------------------------------
+
+XML2003_HEAD = (
+    '<?xml version="1.0"?>\r\n<?mso-application progid="Excel.Sheet"?>\r\n'
+    '<Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" xmlns:o="urn:schemas-microsoft-com:office:office" '
+    'xmlns:x="urn:schemas-microsoft-com:office:excel" xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet" '
+    'xmlns:html="http://www.w3.org/TR/REC-html40">\r\n'
+    ' <DocumentProperties xmlns="urn:schemas-microsoft-com:office:office"><Author>bench</Author>'
+    '<Created>2024-01-01T00:00:00Z</Created></DocumentProperties>\r\n'
+    ' <Styles>\r\n  <Style ss:ID="Default" ss:Name="Normal"><Alignment ss:Vertical="Bottom"/>'
+    '<Font ss:FontName="等线" x:CharSet="134" ss:Size="11"/></Style>\r\n'
+    '  <Style ss:ID="s62"><NumberFormat ss:Format="Standard"/></Style>\r\n'
+    '  <Style ss:ID="s63"><NumberFormat ss:Format="Short Date"/></Style>\r\n'
+    '  <Style ss:ID="s64"><NumberFormat ss:Format="yyyy\\-mm\\-dd\\ hh:mm:ss"/></Style>\r\n'
+    ' </Styles>\r\n <Worksheet ss:Name="数据">\r\n'
+    '  <Table ss:ExpandedColumnCount="10" ss:ExpandedRowCount="{rows}" x:FullColumns="1" x:FullRows="1">\r\n')
+
+XML2003_TAIL = ('  </Table>\r\n  <WorksheetOptions xmlns="urn:schemas-microsoft-com:office:excel">'
+                '<Selected/><ProtectObjects>False</ProtectObjects></WorksheetOptions>\r\n </Worksheet>\r\n'
+                '</Workbook>\r\n')
+
+
+def iso_moment(serial):
+    """A 1900-system serial as Excel writes a DateTime: yyyy-mm-ddThh:mm:ss.fff."""
+    day = int(serial)
+    seconds = round((serial - day) * 86_400)
+    moment = datetime.datetime(1899, 12, 30) + datetime.timedelta(days=day, seconds=seconds)
+    return moment.strftime("%Y-%m-%dT%H:%M:%S.000")
+
+
+def xml2003_text(text):
+    return escape(text, {'"': "&quot;", "\n": "&#10;"})
+
+
+def write_xml2003(path, rows, seed):
+    rng = random.Random(seed)
+    names, remarks = make_pools(rng)
+    with open(path, "w", encoding="utf-8", newline="") as out:
+        out.write(XML2003_HEAD.replace("{rows}", str(rows)))
+        header = "".join(f'<Cell><Data ss:Type="String">{text}</Data></Cell>' for text in HEADER)
+        out.write(f"   <Row>{header}</Row>\r\n")
+        chunk = []
+        for number in range(1, rows):
+            rec = Record(rng, number, names, remarks)
+            cells = [
+                f'<Cell><Data ss:Type="Number">{rec.id}</Data></Cell>',
+                f'<Cell><Data ss:Type="String">{names[rec.name]}</Data></Cell>',
+                f'<Cell><Data ss:Type="String">{CITIES[rec.city]}</Data></Cell>',
+                f'<Cell><Data ss:Type="String">{xml2003_text(rec.note)}</Data></Cell>',
+                f'<Cell ss:StyleID="s62"><Data ss:Type="Number">{rec.amount()!r}</Data></Cell>',
+                f'<Cell><Data ss:Type="Number">{rec.ratio!r}</Data></Cell>',
+                f'<Cell ss:StyleID="s63"><Data ss:Type="DateTime">{iso_moment(rec.day)}</Data></Cell>',
+                f'<Cell ss:StyleID="s64"><Data ss:Type="DateTime">{iso_moment(rec.moment)}</Data></Cell>',
+                f'<Cell><Data ss:Type="Boolean">{int(rec.valid)}</Data></Cell>',
+            ]
+            if rec.remark is not None:
+                cells.append(f'<Cell><Data ss:Type="String">{xml2003_text(remarks[rec.remark])}</Data></Cell>')
+            chunk.append("   <Row>" + "".join(cells) + "</Row>\r\n")
+            if len(chunk) >= 10_000:
+                out.write("".join(chunk))
+                chunk = []
+        out.write("".join(chunk))
+        out.write(XML2003_TAIL)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--rows", type=int, required=True, help="rows in all, the header row included")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--xml2003", action="store_true",
+                        help="write the XML Spreadsheet 2003 of Excel's \"Save as XML\", whatever the name")
     parser.add_argument("output", help="a path ending in .xlsx or .xls")
     args = parser.parse_args()
     if args.rows < 1:
         sys.exit("--rows must be at least 1")
-    if args.output.endswith(".xlsx"):
+    if args.xml2003:
+        write_xml2003(args.output, args.rows, args.seed)
+    elif args.output.endswith(".xlsx"):
         write_xlsx(args.output, args.rows, args.seed)
     elif args.output.endswith(".xls"):
         write_xls(args.output, args.rows, args.seed)

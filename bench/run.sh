@@ -6,6 +6,8 @@
 #
 #   bench/run.sh              the full run: 100,000 and 1,000,000 rows (.xlsx), 65,535 rows (.xls)
 #   bench/run.sh --quick      small files only, to try the script out
+#   bench/run.sh --xml2003    only the 100,000-row XML Spreadsheet 2003 (.xls), into its own
+#                             section of bench/RESULTS.md, leaving the rest of the page as it is
 #
 # Environment: RUNS (runs of our converter and of the floor, median taken; 5),
 # TIME_LIMIT (seconds for each other converter; 600), BENCH_DATA (where the
@@ -18,7 +20,9 @@ data=${BENCH_DATA:-/tmp/convert_csv_bench}
 runs=${RUNS:-5}
 time_limit=${TIME_LIMIT:-600}
 quick=0
+xml2003_only=0
 [[ "${1:-}" == "--quick" ]] && quick=1
+[[ "${1:-}" == "--xml2003" ]] && xml2003_only=1
 
 bash "$root/bench/setup.sh"
 
@@ -36,15 +40,19 @@ source "$root/scripts/project_facts.sh"
 suffix=$(output_suffix)
 if [[ $quick -eq 1 ]]; then
   files=(rows_2k.xlsx:2000 rows_2k_b.xls:2000)
+elif [[ $xml2003_only -eq 1 ]]; then
+  files=(rows_100k_xml2003.xls:100000)
 else
-  files=(rows_100k.xlsx:100000 rows_1m.xlsx:1000000 rows_65k.xls:65535)
+  files=(rows_100k.xlsx:100000 rows_1m.xlsx:1000000 rows_65k.xls:65535 rows_100k_xml2003.xls:100000)
 fi
 for file_rows in "${files[@]}"; do
   name=${file_rows%%:*}
   rows=${file_rows##*:}
   if [[ ! -f "$data/$name" ]]; then
     echo "== generating $name ($rows rows)" >&2
-    python3 "$root/bench/make_workbooks.py" --rows "$rows" --seed 1 "$data/$name"
+    format=()
+    [[ "$name" == *_xml2003.xls ]] && format=(--xml2003)
+    python3 "$root/bench/make_workbooks.py" --rows "$rows" --seed 1 "${format[@]}" "$data/$name"
   fi
 done
 
@@ -97,7 +105,9 @@ other_converters() {
   if [[ "$file" == *.xlsx ]]; then
     measure_once "xlsx2csv" "$file" xlsx2csv "$path" "$out/xlsx2csv.csv"
   fi
-  if [[ "$file" == *.xlsx ]]; then
+  if [[ "$file" == *_xml2003.xls ]]; then
+    :  # pandas reads no XML spreadsheet
+  elif [[ "$file" == *.xlsx ]]; then
     measure_once "pandas" "$file" /usr/bin/python3 -c '
 import sys, pandas
 pandas.read_excel(sys.argv[1], header=None).to_csv(sys.argv[2], header=False, index=False)' "$path" "$out/pandas.csv"
@@ -131,7 +141,7 @@ load_after=$(uptime | sed 's/.*load average: //')
 rm -rf "$profile"
 
 gui_line=""
-if [[ -x "$build/gui_stall" && $quick -eq 0 ]]; then
+if [[ -x "$build/gui_stall" && $quick -eq 0 && $xml2003_only -eq 0 ]]; then
   echo "== GUI thread during a conversion of rows_1m.xlsx" >&2
   gui_log=$(mktemp)
   if QT_QPA_PLATFORM=offscreen "$build/gui_stall" "$data/rows_1m.xlsx" >"$gui_log" 2>"$gui_log.err"; then
@@ -144,7 +154,7 @@ if [[ -x "$build/gui_stall" && $quick -eq 0 ]]; then
 fi
 
 batch_section=""
-if [[ $quick -eq 0 ]]; then
+if [[ $quick -eq 0 && $xml2003_only -eq 0 ]]; then
   batch_section=$(bash "$root/bench/batch.sh" "$build/convert_csv_cli")
 fi
 
@@ -184,6 +194,8 @@ ratios=$(mktemp)
           r1 = r1 verdict(floor > 0 && ours / floor <= 1.5) (floor > 0 && ours <= floor ? ", stretch met" : "")
           r2 = r2 verdict(best == "" || best / ours >= 20)
           r3 = r3 verdict(csv > 0 && peak <= 1.5 * csv + 64 * 1048576)
+        } else if (file ~ /_xml2003\.xls$/) {
+          r2 = r2 verdict(best == "" || best / ours >= 10)
         } else if (file ~ /\.xls$/) {
           r2 = r2 verdict(best == "" || best / ours >= 10)
         }
@@ -195,7 +207,31 @@ rm -f "$results.median"
 
 cat "$table" "$ratios" >&2
 
-if [[ $quick -eq 0 ]]; then
+if [[ $xml2003_only -eq 1 ]]; then
+  # Its own section, replaced by each such run; a full run writes it with the rest.
+  page=$root/bench/RESULTS.md
+  section=$(mktemp)
+  {
+    echo "## XML Spreadsheet 2003 (\`bench/run.sh --xml2003\`)"
+    echo
+    echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC'); load average before: $load_before; after: $load_after"
+    echo "- Our converter: median of $runs runs; LibreOffice and ssconvert: one run each, limit ${time_limit} s"
+    echo
+    cat "$ratios"
+    echo
+    cat "$table"
+  } >"$section"
+  awk -v section="$section" '
+    /^## XML Spreadsheet 2003/ { skipping = 1; next }
+    skipping && (/^## / || /^What limits each number/) { skipping = 0 }
+    skipping { next }
+    /^What limits each number/ && !done { while ((getline line < section) > 0) print line; print ""; done = 1 }
+    { print }
+    END { if (!done) { print ""; while ((getline line < section) > 0) print line } }' "$page" >"$page.new"
+  mv "$page.new" "$page"
+  rm -f "$section"
+  echo "== wrote the XML Spreadsheet 2003 section of bench/RESULTS.md" >&2
+elif [[ $quick -eq 0 ]]; then
   {
     echo "# Benchmark results"
     echo

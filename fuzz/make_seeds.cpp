@@ -17,6 +17,7 @@
 #include "xls/biff_writer.hpp"
 #include "xls/lenient_workbooks.hpp"
 #include "xls/old_biff_writer.hpp"
+#include "xml2003/spreadsheet_writer.hpp"
 
 namespace {
 
@@ -239,6 +240,42 @@ void xls_seeds(const fs::path& compound_folder, const fs::path& biff_folder, con
     }
 }
 
+// XML spreadsheets: the first byte picks the first worksheet, the second, or the names only.
+void xml2003_seeds(const fs::path& folder) {
+    using xml2003_test::Book;
+    using xml2003_test::cell;
+    using xml2003_test::document;
+    using xml2003_test::style;
+    const std::string styles = style("date", "Short Date") + style("time", "Long Time") +
+                               style("code", "yyyy\\-mm\\-dd\\ hh:mm") + style("child", "", "date") +
+                               style("elapsed", "[h]:mm:ss");
+    const std::string cells =
+        "<Column ss:StyleID=\"date\" ss:Span=\"1\"/><Row ss:Index=\"2\" ss:StyleID=\"time\">" +
+        cell("Number", "45296.5") + cell("String", "a,\"b\"", "ss:Index=\"4\" ss:MergeAcross=\"1\"") +
+        cell("Boolean", "1", "ss:MergeDown=\"2\"") + cell("Error", "#DIV/0!") +
+        cell("DateTime", "1899-12-31T06:00:00.000", "ss:StyleID=\"elapsed\"") + "</Row><Row ss:Span=\"1\">" +
+        cell("DateTime", "2024-02-29T12:30:00.000", "ss:StyleID=\"child\" ss:Formula=\"=NOW()\"") +
+        "<Cell ss:Formula=\"=A1\"/><Cell><ss:Data ss:Type=\"String\" xmlns=\"http://www.w3.org/TR/REC-html40\">"
+        "<B>rich</B><Font html:Color=\"#FF0000\"> text</Font></ss:Data><Comment><ss:Data>c</ss:Data></Comment>"
+        "</Cell></Row><Row>" +
+        cell("Number", "1E-7", "ss:StyleID=\"code\"") + cell("String", "after merge") + "</Row>";
+    const std::string two_sheets = document(Book{styles, {{"一", cells}, {"二", cells}}});
+    for (const char mode : {'\x00', '\x01', '\x02'}) {
+        write(folder, "all_cells_" + std::to_string(static_cast<int>(mode)), std::string(1, mode) + two_sheets);
+    }
+    write(folder, "date1904", '\x00' + document(Book{styles, {{"s", cells}}, true}));
+    write(folder, "prefixed",
+          "\x00<ss:Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><ss:Worksheet ss:Name=\"s\">"
+          "<ss:Table><ss:Row><ss:Cell Index=\"3\"><ss:Data Type=\"Number\">5</ss:Data></ss:Cell></ss:Row>"
+          "</ss:Table></ss:Worksheet></ss:Workbook>");
+    std::string utf16 = "\x00\xFF\xFE";
+    for (const char c : document("<Row>" + cell("String", "x") + "</Row>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    write(folder, "utf16", utf16);
+}
+
 void csv_seeds(const fs::path& folder) {
     using namespace std::string_view_literals;
     // Row, column and a length-prefixed text, as FuzzedDataProvider takes them (integers from the end).
@@ -258,6 +295,7 @@ int main(int argc, char** argv) {
         xlsx_seeds(out / "xlsx_package");
         part_seeds(out / "xlsx_part");
         xls_seeds(out / "compound_file", out / "biff", argc == 3 ? fs::path(argv[2]) : fs::path());
+        xml2003_seeds(out / "xml2003");
         csv_seeds(out / "csv_writer");
     } catch (const std::exception& error) {
         std::cerr << "make_seeds: " << error.what() << '\n';

@@ -12,7 +12,7 @@ scripts/setup.sh --dev
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -eq 0 ]] && targets=(xlsx_package xlsx_part compound_file biff csv_writer)
+[[ ${#targets[@]} -eq 0 ]] && targets=(xlsx_package xlsx_part compound_file biff xml2003 csv_writer)
 
 build=build-fuzz
 cmake --preset fuzz >/dev/null
@@ -34,7 +34,7 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$findings/")
   case "$target" in
-    xlsx_package | xlsx_part) options+=(-dict=fuzz/xml.dict) ;;
+    xlsx_package | xlsx_part | xml2003) options+=(-dict=fuzz/xml.dict) ;;
   esac
   echo "== fuzzing $target for $seconds s" >&2
   if ! "$build/$target" "${options[@]}" "$corpus" "$build/seeds/$target" >"$build/$target.log" 2>&1; then

@@ -74,6 +74,20 @@ run_cli_cases() {
   check "the CSV" same "$folder/四版表$suffix" <(printf '中文,1.5\r\n')
   finish_case biff4_worksheet
 
+  # An XML Spreadsheet 2003 under an .xls name, in UTF-16 as Excel's "Save as XML" may write it.
+  folder=$cases/二〇〇三
+  mkdir -p "$folder"
+  printf '%s' '<?xml version="1.0" encoding="UTF-16"?><?mso-application progid="Excel.Sheet"?>
+<Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet">
+<Styles><Style ss:ID="d"><NumberFormat ss:Format="Short Date"/></Style></Styles><Worksheet ss:Name="表一"><Table>
+<Row><Cell><Data ss:Type="String">日期</Data></Cell><Cell ss:StyleID="d"><Data ss:Type="DateTime">2024-01-05T00:00:00.000</Data></Cell>
+<Cell><Data ss:Type="Boolean">1</Data></Cell><Cell><Data ss:Type="Number">0.1</Data></Cell></Row></Table></Worksheet></Workbook>' |
+    iconv -f UTF-8 -t UTF-16 >"$folder/报表2003.xls"
+  cli "$folder" 报表2003.xls
+  check "status 0" [ "$(cat "$folder/status")" = 0 ]
+  check "the CSV" same "$folder/报表2003$suffix" <(printf '日期,2024-01-05,TRUE,0.1\r\n')
+  finish_case xml_spreadsheet_2003
+
   # The old CSV open in another program that shares it with nobody.
   folder=$cases/占用
   mkdir -p "$folder" && cp "$cases/small.xlsx" "$folder/表.xlsx"

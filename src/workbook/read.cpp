@@ -14,6 +14,7 @@
 #include "workbook/sniff.hpp"
 #include "workbook/xls/xls_reader.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
+#include "workbook/xml2003/xml2003_reader.hpp"
 
 namespace workbook {
 
@@ -27,6 +28,7 @@ const FormatReader* reader_for(ContentKind kind) {
     case ContentKind::zip: return &xlsx::reader;
     case ContentKind::compound_file: return &xls::reader;  // an encrypted .xlsx too, which that reader says
     case ContentKind::biff_stream: return &xls::reader;
+    case ContentKind::xml_spreadsheet2003: return &xml2003::reader;
     default: return nullptr;
     }
 }
@@ -84,9 +86,7 @@ auto dispatch(const fs::path& path, const ReadOptions& options, Use use) {
         const Sniffed sniffed = sniff_file(path, size);
         const FormatReader* format = reader_for(sniffed.kind);
         if (format == nullptr) {
-            const bool old_excel =
-                sniffed.kind == ContentKind::biff_stream || sniffed.kind == ContentKind::xml_spreadsheet2003;
-            throw Error(old_excel ? ErrorKind::unsupported : ErrorKind::not_workbook, describe_content(sniffed));
+            throw Error(ErrorKind::not_workbook, describe_content(sniffed));
         }
         return use(*format, Source::file(path, size), budget);
     } catch (Error& error) {

@@ -53,10 +53,13 @@ int biff_version_of(std::string_view bytes) {
 // Bytes above 0x7F pass unchecked: the text may be in a legacy code page such as GBK.
 std::optional<std::string> as_text(std::string_view bytes) {
     std::string text;
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        const bool little_endian = bytes[0] == '\xFF';
+    const bool bom16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    // XML in UTF-16 may go without a byte order mark: its "<" tells the order.
+    const bool xml16 = bytes.starts_with(std::string_view("<\0", 2)) || bytes.starts_with(std::string_view("\0<", 2));
+    if (bom16 || xml16) {
+        const bool little_endian = bytes[0] == '\xFF' || bytes[0] == '<';
         std::u16string units;
-        for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
+        for (std::size_t at = bom16 ? 2 : 0; at + 1 < bytes.size(); at += 2) {
             const auto first = static_cast<unsigned char>(bytes[at]);
             const auto second = static_cast<unsigned char>(bytes[at + 1]);
             units.push_back(static_cast<char16_t>(little_endian ? first | (second << 8U) : (first << 8U) | second));
@@ -128,6 +131,43 @@ std::optional<char> column_delimiter(std::string_view text, bool complete) {
     return best;
 }
 
+// Whether the root element is Workbook in the XML spreadsheet's namespace, past the
+// XML declaration, processing instructions, comments and a DOCTYPE. A head that
+// ends before the root counts when it holds the "Excel.Sheet" processing instruction.
+bool is_xml_spreadsheet(std::string_view lower) {
+    constexpr std::string_view ns = "urn:schemas-microsoft-com:office:spreadsheet";
+    const bool excel_sheet = lower.find("progid=\"excel.sheet\"") != std::string_view::npos;
+    std::size_t at = 0;
+    for (;;) {
+        at = lower.find_first_not_of(" \t\r\n", at);
+        if (at == std::string_view::npos) {
+            return excel_sheet;
+        }
+        const std::string_view rest = lower.substr(at);
+        const std::string_view close = rest.starts_with("<?") ? "?>" : rest.starts_with("<!--") ? "-->" : "";
+        if (!close.empty() || rest.starts_with("<!")) {
+            const std::size_t end = lower.find(close.empty() ? ">" : close, at + 2);
+            if (end == std::string_view::npos) {
+                return excel_sheet;
+            }
+            at = end + (close.empty() ? 1 : close.size());
+            continue;
+        }
+        if (!rest.starts_with("<")) {
+            return false;
+        }
+        const std::size_t name_end = rest.find_first_of(" \t\r\n/>", 1);
+        std::string_view name = rest.substr(1, name_end == std::string_view::npos ? rest.size() - 1 : name_end - 1);
+        if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) {
+            name.remove_prefix(colon + 1);
+        }
+        const std::size_t tag_end = rest.find('>');
+        const std::string_view tag = rest.substr(0, tag_end);  // all of the head when it ends inside the tag
+        return name == "workbook" &&
+               (tag.find(ns) != std::string_view::npos || (tag_end == std::string_view::npos && excel_sheet));
+    }
+}
+
 }  // namespace
 
 Sniffed sniff_content(std::span<const std::byte> head, std::uint64_t file_size) {
@@ -156,8 +196,7 @@ Sniffed sniff_content(std::span<const std::byte> head, std::uint64_t file_size) 
         return {ContentKind::text};
     }
     const std::string_view start = std::string_view(lower).substr(first);
-    if (start.starts_with("<") && lower.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string::npos &&
-        lower.find("<workbook") != std::string::npos) {
+    if (start.starts_with("<") && is_xml_spreadsheet(start)) {
         return {ContentKind::xml_spreadsheet2003};
     }
     if (starts_with_any(start, {"<!doctype html", "<html", "<head", "<body", "<table", "<meta", "<title", "<style",

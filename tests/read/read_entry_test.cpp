@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,45 @@ std::string utf16le_with_bom(std::string_view ascii) {
     return bytes;
 }
 
+std::string utf16le(std::string_view ascii, bool mark) {
+    std::string bytes = utf16le_with_bom(ascii);
+    return mark ? bytes : bytes.substr(2);
+}
+
+// Report generators write the XML spreadsheet in many ways; the content tells it, whatever the name.
+TEST_F(read_entry, ReadsAnXmlSpreadsheetWhateverItsName) {
+    const std::string table =
+        "<Worksheet ss:Name=\"S\"><Table><Row><Cell><Data ss:Type=\"Number\">1</Data></Cell>"
+        "<Cell><Data ss:Type=\"Boolean\">1</Data></Cell></Row></Table></Worksheet>";
+    const std::string root =
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">" +
+        table + "</Workbook>";
+    const std::string prefixed = "<ss:Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">" +
+                                 std::regex_replace(table, std::regex("<(/?)(W|T|R|C|D)"), "<$1ss:$2") +
+                                 "</ss:Workbook>";
+    const std::string declaration = "<?xml version=\"1.0\"?>\r\n";
+    const std::string mso = "<?mso-application progid=\"Excel.Sheet\"?>\r\n";
+    const std::string long_comment = "<!-- " + std::string(20000, 'x') + " -->\n";
+    const std::vector<std::pair<std::string, std::string>> forms = {
+        {"plain", declaration + mso + root},
+        {"without_declaration", root},
+        {"utf8_mark", "\xEF\xBB\xBF" + declaration + mso + root},
+        {"utf16_mark", utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + mso + root, true)},
+        {"utf16_without_mark", utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + mso + root, false)},
+        {"prefixed_root", declaration + prefixed},
+        {"long_preamble", declaration + mso + long_comment + root},
+        {"comment_before_the_root", declaration + "<!-- x -->\n" + root},
+    };
+    for (const auto& [form, content] : forms) {
+        for (const char* name : {"report.xls", "report.xlsx"}) {
+            const fs::path path = write(form + name, content);
+            EXPECT_EQ(test_support::table_grid(workbook::read_sheet(path)), (Grid{{"1", "TRUE"}})) << form << name;
+            EXPECT_EQ(workbook::sheet_names(path), std::vector<std::string>{"S"}) << form << name;
+        }
+    }
+}
+
 class ReadContent : public ReadEntry, public testing::WithParamInterface<ContentCase> {};
 
 TEST_P(ReadContent, IsToldApartByItsBytes) {
@@ -192,10 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"tab_separated_utf16", utf16le_with_bom("a\tb\r\n1\t2\r\n"), ErrorKind::not_workbook, "制表符"},
         ContentCase{"xml", "<?xml version=\"1.0\"?>\n<root><item/></root>", ErrorKind::not_workbook, "XML"},
         ContentCase{"random_bytes", random_bytes(), ErrorKind::not_workbook, "无法识别"},
-        ContentCase{"xml_spreadsheet_2003",
-                    "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n<Workbook "
-                    "xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table/></Worksheet></Workbook>",
-                    ErrorKind::unsupported, "2003"},
+        ContentCase{"xml_with_workbook_in_another_namespace",
+                    "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:other\"><!-- "
+                    "urn:schemas-microsoft-com:office:spreadsheet --></Workbook>",
+                    ErrorKind::not_workbook, "XML"},
         // A bare BIFF stream goes to the .xls reader, which finds a record running past the end.
         ContentCase{"bare_biff2_goes_to_the_xls_reader",
                     std::string("\x09\x00\x04\x00\x02\x00\x10\x00\x03\x00\xFF\x00", 12), ErrorKind::damaged, ""},
