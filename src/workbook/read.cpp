@@ -9,8 +9,10 @@
 
 #include "workbook/error.hpp"
 #include "workbook/format_reader.hpp"
+#include "workbook/html/html_reader.hpp"
 #include "workbook/memory_budget.hpp"
 #include "workbook/sniff.hpp"
+#include "workbook/text/text_reader.hpp"
 #include "workbook/xls/xls_reader.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
 
@@ -25,6 +27,9 @@ const FormatReader* reader_for(ContentKind kind) {
     switch (kind) {
     case ContentKind::zip: return &xlsx::reader;
     case ContentKind::compound_file: return &xls::reader;  // an encrypted .xlsx too, which that reader says
+    case ContentKind::html: return &html::reader;          // MHTML too
+    case ContentKind::csv:
+    case ContentKind::text: return &text::reader;
     default: return nullptr;
     }
 }
@@ -109,7 +114,9 @@ Table read_sheet(const fs::path& path, const ReadOptions& options) {
         options.progress->begin(0);  // the worksheet is not found yet
     }
     return dispatch(path, options, [&](const FormatReader& format, const Source& source, MemoryBudget& budget) {
-        return read_with(format, source, SheetRequest{budget, options.sheet, options.progress});
+        SheetRequest request{budget, options.sheet, options.progress};
+        request.found = options.found;
+        return read_with(format, source, request);
     });
 }
 
