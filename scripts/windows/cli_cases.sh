@@ -65,6 +65,32 @@ run_cli_cases() {
   check "the CSV" same "$folder/旧表$suffix" <(printf '中文,你好\r\n')
   finish_case codepage_936
 
+  # Web pages and text named .xls: GBK HTML, GBK and UTF-16 tab-separated text, MHTML; the
+  # code pages are Windows' own here, and each log says what the file really was.
+  folder=$cases/网页与文本
+  mkdir -p "$folder"
+  printf '<html><head><meta charset="gbk"></head><body><table><tr><td>账号</td><td>00123</td></tr></table></body></html>' |
+    iconv -f UTF-8 -t GBK >"$folder/网页.xls"
+  printf '代码\t名称\r\n600000\t1,234.50\r\n' | iconv -f UTF-8 -t GBK >"$folder/文本.xls"
+  { printf '\xff\xfe'; printf '代码\t名称\r\n600000\t浦发\r\n' | iconv -f UTF-8 -t UTF-16LE; } >"$folder/统一码.xls"
+  printf 'MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary="b"\r\n\r\n--b\r\n%s\r\n%s\r\n\r\n%s\r\n--b--\r\n' \
+    'Content-Transfer-Encoding: quoted-printable' 'Content-Type: text/html; charset="utf-8"' \
+    '<table><tr><td>=E4=B8=AD=E6=96=87</td><td>622202123456789012</td></tr></table>' >"$folder/单页.xls"
+  local name expected said
+  for name in 网页 文本 统一码 单页; do
+    case $name in
+      网页) expected='账号,00123\r\n' said='其实是网页（HTML，GB18030 编码）' ;;
+      文本) expected='代码,名称\r\n600000,"1,234.50"\r\n' said='其实是纯文本（以制表符分隔，GB18030 编码）' ;;
+      统一码) expected='代码,名称\r\n600000,浦发\r\n' said='其实是纯文本（以制表符分隔，UTF-16LE 编码）' ;;
+      单页) expected='中文,622202123456789012\r\n' said='其实是单个文件网页（MHTML）' ;;
+    esac
+    cli "$folder" "$name.xls"
+    check "$name: status 0" [ "$(cat "$folder/status")" = 0 ]
+    check "$name: the CSV" same "$folder/$name$suffix" <(printf "$expected")
+    check "$name: the log says what it was" has "$folder/err" "这个 .xls 档案$said，已转换其中的表格"
+  done
+  finish_case web_pages_and_text
+
   # The old CSV open in another program that shares it with nobody.
   folder=$cases/占用
   mkdir -p "$folder" && cp "$cases/small.xlsx" "$folder/表.xlsx"

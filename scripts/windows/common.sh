@@ -213,9 +213,35 @@ nettle_prefix() {
   echo "$prefix"
 }
 
+# Static gumbo (the HTML5 parser of the web-page reader): plain C99 sources, compiled directly,
+# since the Debian source has no generated configure script.
+gumbo_prefix() {
+  local source version prefix
+  source=$(fetch_source gumbo-parser)
+  version=$(basename "$source" | sed 's/^gumbo-parser-//')
+  local flags=(-std=gnu99 -O2 -DNDEBUG)
+  prefix=$(library_prefix gumbo "$version" "${flags[@]}")
+  if [[ ! -f $prefix/.complete ]]; then
+    local build=$cache/build/$(basename "$prefix") file
+    rm -rf "$prefix" "$build" && mkdir -p "$build" "$prefix/lib/pkgconfig" "$prefix/include"
+    log "building gumbo $version for mingw into $prefix"
+    for file in "$source"/src/*.c; do
+      nice -n 19 "$triplet-gcc-posix" "${flags[@]}" -I"$source/src" -c "$file" \
+        -o "$build/$(basename "${file%.c}").o" >&2
+    done
+    "$triplet-ar" rcs "$prefix/lib/libgumbo.a" "$build"/*.o
+    cp "$source/src/gumbo.h" "$source/src/tag_enum.h" "$prefix/include/"
+    printf '%s\n' "prefix=$prefix" 'Name: gumbo' 'Description: HTML5 parser' "Version: ${version%%+*}" \
+      'Cflags: -I${prefix}/include' 'Libs: -L${prefix}/lib -lgumbo' >"$prefix/lib/pkgconfig/gumbo.pc"
+    rm -rf "$build"
+    touch "$prefix/.complete"
+  fi
+  echo "$prefix"
+}
+
 # Hook for one more library (e.g. a crypto library that a reader comes to need): add a
 # NAME_prefix function like the ones above and name it here.
-extra_libraries=(nettle)
+extra_libraries=(nettle gumbo)
 
 build_libraries() {
   expat_prefix >/dev/null
@@ -396,6 +422,7 @@ make_release() {
   cp "$(fetch_source expat)/expat/COPYING" "$stage/licenses/expat.txt"
   cp "$(fetch_source libzip)/LICENSE" "$stage/licenses/libzip.txt"
   cp "$(fetch_source nettle)/COPYING.LESSERv3" "$stage/licenses/nettle.txt"
+  cp "$(fetch_source gumbo-parser)/COPYING" "$stage/licenses/gumbo.txt"
   cp /usr/share/doc/libz-mingw-w64/copyright "$stage/licenses/zlib.txt"
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt"
   cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64.txt"
