@@ -12,7 +12,7 @@ namespace workbook::text {
 
 namespace {
 
-const std::string sheet_name = "Sheet1";
+constexpr std::string_view sheet_name = "Sheet1";
 
 TextEncoding choose_encoding(std::string_view& bytes) {
     if (const std::optional<ByteOrderMark> bom = detect_bom(bytes)) {
@@ -36,11 +36,12 @@ std::string describe(char delimiter, std::string_view text, TextEncoding encodin
 }  // namespace
 
 std::vector<std::string> sheet_names(const Source& /*source*/, MemoryBudget& /*budget*/) {
-    return {sheet_name};
+    return {std::string(sheet_name)};
 }
 
 void read_sheet(const Source& source, const SheetRequest& request, TableBuilder& table) {
-    choose_sheet(std::span(&sheet_name, 1), request.sheet);
+    const std::string name(sheet_name);
+    choose_sheet(std::span(&name, 1), request.sheet);
     const LoadedFile file(source, request.budget);
     std::string_view bytes(reinterpret_cast<const char*>(file.bytes().data()), file.bytes().size());
     const TextEncoding encoding = choose_encoding(bytes);
