@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.hpp"
 #include "support/xlsx_builder.hpp"
 #include "xls/biff_encryptor.hpp"
 #include "xls/biff_writer.hpp"
@@ -283,6 +284,34 @@ void csv_seeds(const fs::path& folder) {
     write(folder, "unordered", "zz\x02\x00\x00\x01\x09\x03"sv);
 }
 
+// Pages and text like those that banks, ERP systems and Excel write under an .xls name.
+void web_and_text_seeds(const fs::path& html_folder, const fs::path& text_folder) {
+    const std::string table =
+        "<table><tr><th colspan=2>账号</th><td rowspan=0>x</td></tr><tr><td>00123</td>"
+        "<td>1,234.50<br>&nbsp;<table><tr><td>a<td>b</table></td></tr></table>";
+    write(html_folder, "utf8_page",
+          "<!DOCTYPE html><html><head><title>报表</title><style>td{}</style></head><body>" + table +
+              "<script>x</script><!-- c --></body></html>");
+    write(html_folder, "gbk_page",
+          platform::encode_gb18030("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                   "charset=gb2312\"></head><body>" +
+                                   table + "</body></html>"));
+    write(html_folder, "mhtml",
+          "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n"
+          "Content-Location: file:///C:/a.htm\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+          "Content-Type: text/html; charset=\"utf-8\"\r\n\r\n<!--[if gte mso 9]><xml><x:ExcelWorksheets>"
+          "<x:ExcelWorksheet><x:Name>S1</x:Name><x:WorksheetSource HRef=3D\"a.htm\"/></x:ExcelWorksheet>"
+          "</x:ExcelWorksheets></xml><![endif]--><table><tr><td>=E4=B8=AD</td></tr>=\r\n</table>\r\n--b\r\n"
+          "Content-Location: file:///C:/b.htm\r\nContent-Transfer-Encoding: base64\r\n"
+          "Content-Type: text/html\r\n\r\nPHRhYmxlPjx0cj48dGQ+YjwvdGQ+PC90cj48L3RhYmxlPg==\r\n--b--\r\n");
+    write(text_folder, "tab_utf8", "代码\t名称\r\n600000\t\"浦发\n银行\"\r\n");
+    write(text_folder, "comma_gbk", platform::encode_gb18030("a,\"b,\"\"c\"\"\"\rd,e\n"));
+    write(text_folder, "utf16",
+          std::string("\xFF\xFE"
+                      "a\0\t\0b\0\r\0\n\0",
+                      12));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +326,7 @@ int main(int argc, char** argv) {
         xls_seeds(out / "compound_file", out / "biff", argc == 3 ? fs::path(argv[2]) : fs::path());
         xml2003_seeds(out / "xml2003");
         csv_seeds(out / "csv_writer");
+        web_and_text_seeds(out / "html_page", out / "delimited_text");
     } catch (const std::exception& error) {
         std::cerr << "make_seeds: " << error.what() << '\n';
         return 1;

@@ -12,7 +12,7 @@ scripts/setup.sh --dev
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -eq 0 ]] && targets=(xlsx_package xlsx_part compound_file biff xml2003 csv_writer)
+[[ ${#targets[@]} -eq 0 ]] && targets=(xlsx_package xlsx_part compound_file biff xml2003 csv_writer html_page delimited_text)
 
 build=build-fuzz
 cmake --preset fuzz >/dev/null
@@ -35,6 +35,7 @@ for target in "${targets[@]}"; do
            -artifact_prefix="$findings/")
   case "$target" in
     xlsx_package | xlsx_part | xml2003) options+=(-dict=fuzz/xml.dict) ;;
+    html_page) options+=(-dict=fuzz/html.dict) ;;
   esac
   echo "== fuzzing $target for $seconds s" >&2
   if ! "$build/$target" "${options[@]}" "$corpus" "$build/seeds/$target" >"$build/$target.log" 2>&1; then

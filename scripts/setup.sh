@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libzip-dev zlib1g-dev libexpat1-dev libisal-dev nettle-dev
+  libzip-dev zlib1g-dev libexpat1-dev libisal-dev nettle-dev libgumbo-dev
   libgtest-dev libgmock-dev
   xvfb xauth util-linux fonts-noto-cjk
 )

@@ -88,6 +88,26 @@ run_cli_cases() {
   check "the CSV" same "$folder/报表2003$suffix" <(printf '日期,2024-01-05,TRUE,0.1\r\n')
   finish_case xml_spreadsheet_2003
 
+  # Text named .xls: GBK and UTF-16 tab-separated text; the code pages are Windows' own here,
+  # and each log says what the file really was. (Web pages and MHTML are not read by the Windows
+  # build yet: the HTML parser's source cannot be had for it.)
+  folder=$cases/网页与文本
+  mkdir -p "$folder"
+  printf '代码\t名称\r\n600000\t1,234.50\r\n' | iconv -f UTF-8 -t GBK >"$folder/文本.xls"
+  { printf '\xff\xfe'; printf '代码\t名称\r\n600000\t浦发\r\n' | iconv -f UTF-8 -t UTF-16LE; } >"$folder/统一码.xls"
+  local name expected said
+  for name in 文本 统一码; do
+    case $name in
+      文本) expected='代码,名称\r\n600000,"1,234.50"\r\n' said='其实是纯文本（以制表符分隔，GB18030 编码）' ;;
+      统一码) expected='代码,名称\r\n600000,浦发\r\n' said='其实是纯文本（以制表符分隔，UTF-16LE 编码）' ;;
+    esac
+    cli "$folder" "$name.xls"
+    check "$name: status 0" [ "$(cat "$folder/status")" = 0 ]
+    check "$name: the CSV" same "$folder/$name$suffix" <(printf "$expected")
+    check "$name: the log says what it was" has "$folder/err" "这个 .xls 档案$said，已转换其中的表格"
+  done
+  finish_case text_files
+
   # The old CSV open in another program that shares it with nobody.
   folder=$cases/占用
   mkdir -p "$folder" && cp "$cases/small.xlsx" "$folder/表.xlsx"

@@ -252,6 +252,34 @@ nettle_prefix() {
   echo "$prefix"
 }
 
+# Static gumbo (the HTML5 parser of the web-page reader): plain C99 sources, compiled directly,
+# since the Debian source has no generated configure script. Not in extra_libraries yet: the
+# package archive this is built from does not serve gumbo-parser's source tarball, so the
+# Windows build leaves the web-page reader out (CMake finds no gumbo there).
+gumbo_prefix() {
+  local source version prefix
+  source=$(fetch_source gumbo-parser)
+  version=$(basename "$source" | sed 's/^gumbo-parser-//')
+  local flags=(-std=gnu99 -O2 -DNDEBUG)
+  prefix=$(library_prefix gumbo "$version" "${flags[@]}")
+  if [[ ! -f $prefix/.complete ]]; then
+    local build=$cache/build/$(basename "$prefix") file
+    rm -rf "$prefix" "$build" && mkdir -p "$build" "$prefix/lib/pkgconfig" "$prefix/include"
+    log "building gumbo $version for mingw into $prefix"
+    for file in "$source"/src/*.c; do
+      nice -n 19 "$triplet-gcc-posix" "${flags[@]}" -I"$source/src" -c "$file" \
+        -o "$build/$(basename "${file%.c}").o" >&2
+    done
+    "$triplet-ar" rcs "$prefix/lib/libgumbo.a" "$build"/*.o
+    cp "$source/src/gumbo.h" "$source/src/tag_enum.h" "$prefix/include/"
+    printf '%s\n' "prefix=$prefix" 'Name: gumbo' 'Description: HTML5 parser' "Version: ${version%%+*}" \
+      'Cflags: -I${prefix}/include' 'Libs: -L${prefix}/lib -lgumbo' >"$prefix/lib/pkgconfig/gumbo.pc"
+    rm -rf "$build"
+    touch "$prefix/.complete"
+  fi
+  echo "$prefix"
+}
+
 # Hook for one more library (e.g. a crypto library that a reader comes to need): add a
 # NAME_prefix function like the ones above and name it here.
 extra_libraries=(nettle)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,13 @@ void fail(JobOutcome& outcome, const Failure& failure) {
     outcome.message = "转档失败：" + failure.message;
 }
 
+// Says what a file with an Excel name really was: "这个 .xls 档案其实是网页（HTML），已转换其中的表格".
+std::string disguise_line(const std::string& input, const std::string& found) {
+    const std::optional<std::string> base = check_file(input);
+    const std::string file = base ? "这个 " + input.substr(base->size()) + " 档案" : std::string("这个档案");
+    return file + "其实是" + found + "，已转换其中的表格";
+}
+
 workbook::ReadOptions read_options(const JobRequest& request, const workbook::SheetChoice& sheet) {
     workbook::ReadOptions options;
     options.memory_budget = request.memory_budget;
@@ -73,9 +83,10 @@ workbook::ReadOptions read_options(const JobRequest& request, const workbook::Sh
     return options;
 }
 
-workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet) {
+workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet, std::string& found) {
     const auto path = platform::path_from_utf8(request.input);
     workbook::ReadOptions options = read_options(request, sheet);
+    options.found = &found;
     if (request.shared_budget == nullptr) {
         return workbook::read_sheet(path, options);
     }
@@ -100,10 +111,14 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
     try {
         const auto t0 = Clock::now();
         logger.info("正在读取文件…");
-        table = read_table(request, sheet);
+        std::string found;
+        table = read_table(request, sheet, found);
         if (request.preview) {
             workbook::render_preview(table, preview);
             preview.flush();
+        }
+        if (!found.empty()) {
+            logger.info(disguise_line(request.input, found));
         }
         logger.info("读取完毕：共花了" + seconds_since(t0) + "秒");
     } catch (...) {

@@ -39,6 +39,7 @@ std::string iconv_name(int codepage) {
     case 437: return "CP437";
     case 850: return "CP850";
     case 65001: return "UTF-8";
+    case 54936: return "GB18030";
     default: return "CP" + std::to_string(codepage);
     }
 }

@@ -24,6 +24,9 @@ struct SheetRequest {
     MemoryBudget& budget;              // everything the read holds is charged here
     SheetChoice sheet;                 // the first worksheet unless it says otherwise
     ReadProgress* progress = nullptr;  // moved on per block of the worksheet; null for no one
+    // Readers of files that only carry an Excel name (web pages, text) set it to
+    // what the file really was, in a few Chinese words; null for no one.
+    std::string* found = nullptr;
 };
 
 // Both throw Error on any failure, with the cause and the places it passed.

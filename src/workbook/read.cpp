@@ -10,8 +10,12 @@
 #include "platform/utf8_path.hpp"
 #include "workbook/error.hpp"
 #include "workbook/format_reader.hpp"
+#ifdef CONVERT_CSV_HAVE_HTML
+#include "workbook/html/html_reader.hpp"
+#endif
 #include "workbook/memory_budget.hpp"
 #include "workbook/sniff.hpp"
+#include "workbook/text/text_reader.hpp"
 #include "workbook/xls/xls_reader.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
 #include "workbook/xml2003/xml2003_reader.hpp"
@@ -29,6 +33,11 @@ const FormatReader* reader_for(ContentKind kind) {
     case ContentKind::compound_file: return &xls::reader;  // an encrypted .xlsx too, which that reader says
     case ContentKind::biff_stream: return &xls::reader;
     case ContentKind::xml_spreadsheet2003: return &xml2003::reader;
+#ifdef CONVERT_CSV_HAVE_HTML
+    case ContentKind::html: return &html::reader;  // MHTML too
+#endif
+    case ContentKind::csv:
+    case ContentKind::text: return &text::reader;
     default: return nullptr;
     }
 }
@@ -106,7 +115,9 @@ Table read_sheet(const fs::path& path, const ReadOptions& options) {
         options.progress->begin(0);  // the worksheet is not found yet
     }
     return dispatch(path, options, [&](const FormatReader& format, const Source& source, MemoryBudget& budget) {
-        return read_with(format, source, SheetRequest{budget, options.sheet, options.progress});
+        SheetRequest request{budget, options.sheet, options.progress};
+        request.found = options.found;
+        return read_with(format, source, request);
     });
 }
 

@@ -20,6 +20,9 @@ struct ReadOptions {
     MemoryBudget* shared_budget = nullptr;
     SheetChoice sheet;                 // the first worksheet unless it says otherwise
     ReadProgress* progress = nullptr;  // how far the worksheet has been read; null for no one
+    // Set by read_sheet when the file only carries an Excel name: what it really
+    // was, in a few Chinese words ("网页（HTML）"); left alone for workbooks.
+    std::string* found = nullptr;
 };
 
 // Looks at the file's content, not its name, and reads the worksheet that

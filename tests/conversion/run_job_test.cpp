@@ -124,6 +124,39 @@ TEST_F(job_Run, ConvertsAGoodWorkbookAndLogsEveryStageInOrder) {
     EXPECT_EQ(trace.str(), "");
 }
 
+TEST_F(job_Run, AWebPageOrTextNamedXlsIsConvertedAndTheLogSaysWhatItWas) {
+    struct Case {
+        const char* file;
+        std::string content;
+        std::string said;
+        std::string csv;
+    };
+    const Case cases[] = {
+#ifdef CONVERT_CSV_HAVE_HTML
+        {"page.xls", "<html><body><h1>报表</h1><table><tr><td>账号</td><td>00123</td></tr></table></body></html>",
+         "这个 .xls 档案其实是网页（HTML，UTF-8 编码），已转换其中的表格", "账号,00123\r\n"},
+#endif
+        {"stock.xls", "代码\t名称\n600000\t1,234.50\n",
+         "这个 .xls 档案其实是纯文本（以制表符分隔，UTF-8 编码），已转换其中的表格",
+         "代码,名称\r\n600000,\"1,234.50\"\r\n"},
+        {"export.xlsx", "a,b\n", "这个 .xlsx 档案其实是纯文本（以逗号分隔，UTF-8 编码），已转换其中的表格", "a,b\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = messages(captured).size();
+        const std::string input = folder.text() + "/" + c.file;
+        test_support::write_bytes(utf8_path(input), c.content);
+        ASSERT_EQ(run(input), JobResult::converted) << c.file;
+        const auto all = messages(captured);
+        const std::vector<Message> logged(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        ASSERT_EQ(logged.size(), 7u) << c.file;
+        EXPECT_EQ(logged[0], (Message{info, "正在读取文件…"}));
+        EXPECT_EQ(logged[1], (Message{info, c.said}));
+        EXPECT_THAT(logged[2].text, timed("读取完毕：共花了", "秒"));
+        const std::string base = std::string(c.file).substr(0, std::string(c.file).find('.'));
+        EXPECT_EQ(read_bytes(utf8_path(folder.text() + "/" + output_name(base))), c.csv) << c.file;
+    }
+}
+
 TEST_F(job_Run, ReplacesAnEarlierCsv) {
     const std::string input = folder.text() + "/report.xls";
     test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));

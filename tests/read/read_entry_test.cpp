@@ -215,21 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
     read_content, ReadContent,
     testing::Values(
         ContentCase{"empty", "", ErrorKind::not_workbook, "空"},
-        ContentCase{"html", "<!DOCTYPE html><html><body><table><tr><td>1</td></tr></table></body></html>",
-                    ErrorKind::not_workbook, "HTML"},
-        ContentCase{"html_saved_by_a_report_system",
-                    "\xEF\xBB\xBF\r\n  <html xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-                    "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head><meta charset=\"utf-8\"></head>"
-                    "<body><table><tr><td>1</td></tr></table></body></html>",
-                    ErrorKind::not_workbook, "HTML"},
-        ContentCase{"html_table_after_a_comment", "<!-- export -->\n<table><tr><td>x</td></tr></table>",
-                    ErrorKind::not_workbook, "HTML"},
-        ContentCase{"mhtml", "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n",
-                    ErrorKind::not_workbook, "HTML"},
-        ContentCase{"plain_text", "这是一段说明文字\n第二行\n", ErrorKind::not_workbook, "纯文本"},
-        ContentCase{"gbk_text", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\r\n", ErrorKind::not_workbook, "纯文本"},
-        ContentCase{"csv", "name,age\n张三,30\n李四,41", ErrorKind::not_workbook, "CSV"},
-        ContentCase{"tab_separated_utf16", utf16le_with_bom("a\tb\r\n1\t2\r\n"), ErrorKind::not_workbook, "制表符"},
+#ifdef CONVERT_CSV_HAVE_HTML
+        ContentCase{"mhtml_without_a_table",
+                    "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n",
+                    ErrorKind::not_workbook, "表格"},
+        ContentCase{"web_page_without_a_table", "<html><body><p>说明</p></body></html>", ErrorKind::not_workbook,
+                    "表格"},
+#endif
+        ContentCase{"text_with_a_nul_past_the_sniffed_start", std::string(9000, 'a') + "\n" + std::string(1, '\0'),
+                    ErrorKind::not_workbook, "NUL"},
+        ContentCase{"text_that_is_no_gb18030", "a\tb\n\xFF\xFF\n", ErrorKind::not_workbook, "GB18030"},
         ContentCase{"xml", "<?xml version=\"1.0\"?>\n<root><item/></root>", ErrorKind::not_workbook, "XML"},
         ContentCase{"random_bytes", random_bytes(), ErrorKind::not_workbook, "无法识别"},
         ContentCase{"xml_with_workbook_in_another_namespace",
@@ -267,6 +262,68 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\x01'), ErrorKind::damaged,
                     ""}),
     [](const testing::TestParamInfo<ContentCase>& info) { return info.param.name; });
+
+struct ConvertedCase {
+    std::string name;
+    std::string content;
+    std::string first_cell;
+    std::string found;  // what read_sheet says the file was
+};
+
+std::ostream& operator<<(std::ostream& out, const ConvertedCase& c) {
+    return out << c.name;
+}
+
+class ReadConverted : public ReadEntry, public testing::WithParamInterface<ConvertedCase> {};
+
+// Web pages and text under an Excel name are read, and the read says what they were.
+TEST_P(ReadConverted, WebPagesAndTextAreRead) {
+    const ConvertedCase& c = GetParam();
+    const fs::path path = write("book.xls", c.content);
+    std::string found;
+    workbook::ReadOptions options;
+    options.found = &found;
+    const workbook::Table table = workbook::read_sheet(path, options);
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table.cells_of_row(0).at(0).text, c.first_cell);
+    EXPECT_EQ(found, c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    read_converted, ReadConverted,
+    testing::Values(
+#ifdef CONVERT_CSV_HAVE_HTML
+        ConvertedCase{"html", "<!DOCTYPE html><html><body><table><tr><td>1</td></tr></table></body></html>", "1",
+                      "网页（HTML，UTF-8 编码）"},
+        ConvertedCase{"html_saved_by_a_report_system",
+                      "\xEF\xBB\xBF\r\n  <html xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><head><meta charset=\"utf-8\"></head>"
+                      "<body><table><tr><td>1</td></tr></table></body></html>",
+                      "1", "网页（HTML，UTF-8 编码）"},
+        ConvertedCase{"html_table_after_a_comment", "<!-- export -->\n<table><tr><td>x</td></tr></table>", "x",
+                      "网页（HTML，UTF-8 编码）"},
+        ConvertedCase{"mhtml",
+                      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n"
+                      "Content-Type: text/html; charset=utf-8\r\n\r\n<table><tr><td>m</td></tr></table>\r\n--b--\r\n",
+                      "m", "单个文件网页（MHTML）"},
+#endif
+        ConvertedCase{"plain_text", "这是一段说明文字\n第二行\n", "这是一段说明文字",
+                      "纯文本（每行一个字段，UTF-8 编码）"},
+        ConvertedCase{"gbk_text", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\r\n", "你好，世界",
+                      "纯文本（每行一个字段，GB18030 编码）"},
+        ConvertedCase{"csv", "name,age\n张三,30\n李四,41", "name", "纯文本（以逗号分隔，UTF-8 编码）"},
+        ConvertedCase{"tab_separated_utf16", utf16le_with_bom("a\tb\r\n1\t2\r\n"), "a",
+                      "纯文本（以制表符分隔，UTF-16LE 编码）"}),
+    [](const testing::TestParamInfo<ConvertedCase>& info) { return info.param.name; });
+
+TEST_F(read_entry, WorkbooksSayNothingOfWhatTheyWere) {
+    const fs::path path = write("book.xlsx", XlsxBuilder().bytes());
+    std::string found = "unchanged";
+    workbook::ReadOptions options;
+    options.found = &found;
+    workbook::read_sheet(path, options);
+    EXPECT_EQ(found, "unchanged");
+}
 
 TEST_F(read_entry, DirectoryIsNoWorkbook) {
     fs::create_directories(folder_ / "folder.xlsx");
