@@ -12,13 +12,13 @@
 #include "fuzz_support.hpp"
 #include "stored_zip.hpp"
 #include "workbook/error.hpp"
-#include "workbook/xlsx/content_types.hpp"
-#include "workbook/xlsx/relationships.hpp"
-#include "workbook/xlsx/shared_strings.hpp"
-#include "workbook/xlsx/styles.hpp"
-#include "workbook/xlsx/workbook_part.hpp"
-#include "workbook/xlsx/worksheet_reader.hpp"
-#include "workbook/xlsx/zip_archive.hpp"
+#include "workbook/xlsx/package/content_types.hpp"
+#include "workbook/xlsx/package/relationships.hpp"
+#include "workbook/xlsx/package/workbook_part.hpp"
+#include "workbook/xlsx/package/zip_archive.hpp"
+#include "workbook/xlsx/sheet/shared_strings.hpp"
+#include "workbook/xlsx/sheet/styles.hpp"
+#include "workbook/xlsx/sheet/worksheet_reader.hpp"
 
 namespace {
 

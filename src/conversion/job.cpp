@@ -10,8 +10,8 @@
 #include "conversion/utf8_path.hpp"
 #include "csv/csv_writer.hpp"
 #include "logging/program_logging.hpp"
+#include "preview/preview.hpp"
 #include "workbook/error.hpp"
-#include "workbook/preview.hpp"
 #include "workbook/read.hpp"
 
 namespace conversion {

@@ -12,10 +12,10 @@
 #include "conversion/job.hpp"
 #include "conversion/temp_folder.hpp"
 #include "logging/program_logging.hpp"
+#include "preview/preview.hpp"
 #include "support/seconds_pattern.hpp"
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
-#include "workbook/preview.hpp"
 #include "workbook/read.hpp"
 
 namespace {

@@ -16,12 +16,12 @@
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
-#include "workbook/xlsx/part_slices.hpp"
-#include "workbook/xlsx/scan_place.hpp"
-#include "workbook/xlsx/shared_strings.hpp"
-#include "workbook/xlsx/styles.hpp"
-#include "workbook/xlsx/worksheet_reader.hpp"
-#include "workbook/xlsx/zip_archive.hpp"
+#include "workbook/xlsx/package/zip_archive.hpp"
+#include "workbook/xlsx/sheet/shared_strings.hpp"
+#include "workbook/xlsx/sheet/styles.hpp"
+#include "workbook/xlsx/sheet/worksheet_reader.hpp"
+#include "workbook/xlsx/slices/part_slices.hpp"
+#include "workbook/xlsx/tokens/scan_place.hpp"
 #include "xlsx/table_grid.hpp"
 
 namespace xlsx_test {

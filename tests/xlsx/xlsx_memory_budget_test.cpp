@@ -11,7 +11,7 @@
 #include <string>
 
 #include "workbook/memory_budget.hpp"
-#include "workbook/xlsx/shared_strings.hpp"
+#include "workbook/xlsx/sheet/shared_strings.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
 #include "xlsx/scanner_cases.hpp"
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "workbook/xlsx/cell_reference.hpp"
-#include "workbook/xlsx/part_name.hpp"
-#include "workbook/xlsx/text_escape.hpp"
+#include "workbook/xlsx/package/part_name.hpp"
+#include "workbook/xlsx/sheet/cell_reference.hpp"
+#include "workbook/xlsx/sheet/text_escape.hpp"
 
 namespace {
 

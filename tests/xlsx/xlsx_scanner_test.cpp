@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "workbook/memory_budget.hpp"
-#include "workbook/xlsx/read_ahead.hpp"
-#include "workbook/xlsx/sheet_scanner.hpp"
+#include "workbook/xlsx/bytes/read_ahead.hpp"
+#include "workbook/xlsx/sheet/sheet_scanner.hpp"
 #include "xlsx/scanner_cases.hpp"
 
 namespace {
