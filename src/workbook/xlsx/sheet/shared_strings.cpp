@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "csv/field_rule.hpp"
 #include "workbook/error.hpp"
 #include "workbook/xlsx/bytes/read_ahead.hpp"
 #include "workbook/xlsx/package/ooxml_names.hpp"
@@ -79,7 +80,7 @@ public:
         }
         blocks.back().append(decoded_);
         strings_.ends_.push_back((std::uint64_t{blocks.size() - 1} << 32U) | blocks.back().size());
-        strings_.plain_.push_back(is_plain_text(decoded_));
+        strings_.plain_.push_back(csv::is_plain(decoded_));
         charge_growth();
     }
 

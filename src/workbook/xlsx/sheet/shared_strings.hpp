@@ -41,7 +41,7 @@ public:
         const std::uint64_t begin = index > 0 && ends_[index - 1] >> 32U == block ? ends_[index - 1] & 0xFFFFFFFFU : 0;
         return std::string_view(blocks_[block]).substr(begin, (end & 0xFFFFFFFFU) - begin);
     }
-    // Whether the string at a valid index is plain (workbook::is_plain_text), found once for all its cells.
+    // Whether the string at a valid index is plain (csv::is_plain), found once for all its cells.
     bool plain(std::uint64_t index) const noexcept { return plain_[index]; }
 
 private:
