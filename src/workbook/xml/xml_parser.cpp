@@ -7,7 +7,7 @@
 
 #include "workbook/error.hpp"
 
-namespace workbook::xlsx {
+namespace workbook::xml {
 
 namespace {
 
@@ -166,4 +166,4 @@ void XmlParser::on_entity(void* self, const char* /*name*/, int /*is_parameter*/
     }
 }
 
-}  // namespace workbook::xlsx
+}  // namespace workbook::xml

@@ -17,7 +17,7 @@
 
 struct XML_ParserStruct;
 
-namespace workbook::xlsx {
+namespace workbook::xml {
 
 // Between a name's namespace URI and its local name; no XML character, so no URI holds it.
 inline constexpr char xml_ns_separator = '\x01';
@@ -139,4 +139,4 @@ private:
     bool progressed_ = false;  // an event since the last chunk was fed
 };
 
-}  // namespace workbook::xlsx
+}  // namespace workbook::xml

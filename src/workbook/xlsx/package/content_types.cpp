@@ -12,13 +12,13 @@ std::string_view without_slash(std::string_view name) {
     return !name.empty() && (name.front() == '/' || name.front() == '\\') ? name.substr(1) : name;
 }
 
-class ContentTypesHandler final : public XmlHandler {
+class ContentTypesHandler final : public xml::XmlHandler {
 public:
     ContentTypesHandler(std::vector<std::pair<std::string, std::string>>& overrides,
                         std::vector<std::pair<std::string, std::string>>& defaults, BudgetCharge& charge)
         : overrides_(overrides), defaults_(defaults), charge_(charge) {}
 
-    void start_element(const XmlName& name, const XmlAttributes& attributes) override {
+    void start_element(const xml::XmlName& name, const xml::XmlAttributes& attributes) override {
         if (name.ns != content_types_ns) {
             return;
         }

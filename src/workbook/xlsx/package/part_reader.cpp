@@ -7,11 +7,11 @@
 
 namespace workbook::xlsx {
 
-void parse_part(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name, XmlHandler& handler,
+void parse_part(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name, xml::XmlHandler& handler,
                 ReadProgress* progress) {
     try {
         ZipEntryReader reader = archive.open_entry(entry);
-        XmlParser parser(handler);
+        xml::XmlParser parser(handler);
         ProgressPass pass(progress);
         // The part inflates on a second thread while it is parsed on this one.
         ReadAhead ahead(counted_reads(reader, pass));

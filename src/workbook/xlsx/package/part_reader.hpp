@@ -23,7 +23,7 @@ inline auto counted_reads(ZipEntryReader& reader, ProgressPass& pass) {
 
 // Throws Error naming the part as context when the entry or its XML is broken.
 // `progress`, if any, counts the inflated bytes as one pass.
-void parse_part(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name, XmlHandler& handler,
+void parse_part(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name, xml::XmlHandler& handler,
                 ReadProgress* progress = nullptr);
 
 }  // namespace workbook::xlsx

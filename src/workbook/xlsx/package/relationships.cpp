@@ -11,12 +11,12 @@ namespace workbook::xlsx {
 
 namespace {
 
-class RelationshipsHandler final : public XmlHandler {
+class RelationshipsHandler final : public xml::XmlHandler {
 public:
     RelationshipsHandler(std::vector<Relationship>& items, std::string_view source_part, BudgetCharge& charge)
         : items_(items), source_part_(source_part), charge_(charge) {}
 
-    void start_element(const XmlName& name, const XmlAttributes& attributes) override {
+    void start_element(const xml::XmlName& name, const xml::XmlAttributes& attributes) override {
         if (name.local != "Relationship" || name.ns != package_relationships_ns) {
             return;
         }

@@ -7,11 +7,11 @@ namespace workbook::xlsx {
 
 namespace {
 
-class WorkbookHandler final : public XmlHandler {
+class WorkbookHandler final : public xml::XmlHandler {
 public:
     explicit WorkbookHandler(WorkbookInfo& info) : info_(info) {}
 
-    void start_element(const XmlName& name, const XmlAttributes& attributes) override {
+    void start_element(const xml::XmlName& name, const xml::XmlAttributes& attributes) override {
         ++depth_;
         if (!is_spreadsheet_ns(name.ns)) {
             return;

@@ -10,7 +10,7 @@
 #include "workbook/xlsx/bytes/read_ahead.hpp"
 #include "workbook/xlsx/package/ooxml_names.hpp"
 #include "workbook/xlsx/package/part_reader.hpp"
-#include "workbook/xlsx/sheet/sheet_scanner.hpp"
+#include "workbook/xlsx/sheet/string_scanner.hpp"
 #include "workbook/xlsx/sheet/text_escape.hpp"
 #include "workbook/xlsx/slices/slice_readers.hpp"
 #include "workbook/xlsx/tokens/read_again.hpp"
@@ -20,7 +20,7 @@ namespace workbook::xlsx {
 // An <si> holds its text in a <t>, or in the <t> of each rich-text run <r>; the
 // <t> inside phonetic runs (<rPh>) is a reading aid, not part of the text. The
 // fast scanner and the XML parser both hand the items over through this.
-class SharedStringsHandler final : public XmlHandler, public StringItems {
+class SharedStringsHandler final : public xml::XmlHandler, public StringItems {
 public:
     SharedStringsHandler(SharedStrings& strings, MemoryBudget& budget) : strings_(strings), budget_(budget) {
         strings_.charge_ = BudgetCharge(budget_);
@@ -31,7 +31,7 @@ public:
     SharedStringsHandler& operator=(SharedStringsHandler&&) = delete;
     ~SharedStringsHandler() override = default;
 
-    void start_element(const XmlName& name, const XmlAttributes& /*attributes*/) override {
+    void start_element(const xml::XmlName& name, const xml::XmlAttributes& /*attributes*/) override {
         ++depth_;
         if (!in_item_ && depth_ == 2 && name.local == "si" && is_spreadsheet_ns(name.ns)) {
             in_item_ = true;

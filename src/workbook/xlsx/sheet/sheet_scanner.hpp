@@ -1,5 +1,5 @@
-// A fast reader for the cells of a worksheet part and for the shared string
-// table, for the XML that spreadsheet programs write. It is as strict as the XML
+// A fast reader for the cells of a worksheet part (string_scanner.hpp: the
+// same for the shared string table), for the XML that spreadsheet programs write. It is as strict as the XML
 // parser about what it reads (tags balanced, attributes quoted and unique,
 // references valid, UTF-8 valid), and stops at anything it does not handle
 // itself or finds wrong: a DOCTYPE, a comment, CDATA, a processing instruction,
@@ -12,7 +12,6 @@
 #pragma once
 
 #include <span>
-#include <string_view>
 
 #include "workbook/memory_budget.hpp"
 #include "workbook/xlsx/bytes/read_ahead.hpp"
@@ -33,29 +32,5 @@ bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget);
 // scanner stopped, or when the slice does not begin or end where its place
 // says: the part must then be read again in one piece.
 bool scan_worksheet_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, SheetCells& cells);
-
-// Receives the items of a shared string table: each item's texts as they stand
-// in the part (references replaced, escapes not yet decoded).
-class StringItems {
-public:
-    StringItems() = default;
-    StringItems(const StringItems&) = delete;
-    StringItems& operator=(const StringItems&) = delete;
-    StringItems(StringItems&&) = delete;
-    StringItems& operator=(StringItems&&) = delete;
-    virtual ~StringItems() = default;
-
-    virtual void begin_item() = 0;
-    virtual void append_text(std::string_view text) = 0;
-    virtual void end_item() = 0;
-};
-
-// The same for a shared string table part, read to its end.
-bool scan_shared_strings(const ReadPart& read, StringItems& items, MemoryBudget& budget);
-bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget);
-
-// The same for a slice of a shared string table part: a slice after the first
-// starts between two items, and the last ends the part.
-bool scan_shared_strings_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, StringItems& items);
 
 }  // namespace workbook::xlsx

@@ -1,10 +1,11 @@
 // The fast scanner's consumer for shared string table parts: each item's texts into StringItems.
+#include "workbook/xlsx/sheet/string_scanner.hpp"
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "workbook/xlsx/sheet/sheet_scanner.hpp"
 #include "workbook/xlsx/tokens/xml_tokenizer.hpp"
 
 namespace workbook::xlsx {

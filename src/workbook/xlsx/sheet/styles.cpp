@@ -19,12 +19,12 @@ int parse_format_id(std::string_view text) noexcept {
     return id;
 }
 
-class StylesHandler final : public XmlHandler {
+class StylesHandler final : public xml::XmlHandler {
 public:
     StylesHandler(NumberFormats& formats, std::vector<int>& xf_format_ids, BudgetCharge& charge)
         : formats_(formats), xf_format_ids_(xf_format_ids), charge_(charge) {}
 
-    void start_element(const XmlName& name, const XmlAttributes& attributes) override {
+    void start_element(const xml::XmlName& name, const xml::XmlAttributes& attributes) override {
         ++depth_;
         if (!is_spreadsheet_ns(name.ns)) {
             return;

@@ -19,13 +19,13 @@ namespace {
 constexpr std::size_t read_ahead_buffer = std::size_t{256} << 10U;
 constexpr std::size_t read_ahead_buffers = 4;
 
-class WorksheetHandler final : public XmlHandler {
+class WorksheetHandler final : public xml::XmlHandler {
     using Tag = SheetElement;
 
 public:
     explicit WorksheetHandler(SheetCells& cells) : cells_(cells) { stack_.reserve(32); }
 
-    void start_element(const XmlName& name, const XmlAttributes& attributes) override {
+    void start_element(const xml::XmlName& name, const xml::XmlAttributes& attributes) override {
         const Tag parent = stack_.empty() ? Tag::document : stack_.back();
         const Tag tag = is_spreadsheet_ns(name.ns) ? classify_sheet_element(parent, name.local) : Tag::other;
         stack_.push_back(tag);
@@ -66,9 +66,9 @@ public:
 private:
     enum class Collect : std::uint8_t { none, value, inline_text };
 
-    void begin_cell(const XmlAttributes& attributes) {
+    void begin_cell(const xml::XmlAttributes& attributes) {
         CellAttributes cell;
-        attributes.for_each([&cell](const XmlName& name, std::string_view value) {
+        attributes.for_each([&cell](const xml::XmlName& name, std::string_view value) {
             const CellAttributes::Which which =
                 name.ns.empty() ? CellAttributes::which(name.local) : CellAttributes::none;
             if (which != CellAttributes::none) {

@@ -1,20 +1,13 @@
 #include "workbook/xlsx/slices/sheet_slices.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <span>
-#include <thread>
 #include <utility>
 
 #include "workbook/xlsx/sheet/sheet_scanner.hpp"
 #include "workbook/xlsx/slices/slice_readers.hpp"
 
 namespace workbook::xlsx {
-
-std::size_t slice_readers(std::size_t threads) {
-    constexpr std::size_t most = 8;
-    return std::clamp<std::size_t>(threads != 0 ? threads : std::thread::hardware_concurrency(), 1, most);
-}
 
 namespace {
 
