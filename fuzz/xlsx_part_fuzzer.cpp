@@ -44,7 +44,7 @@ std::string read_sheet(const ZipArchive& archive, std::uint64_t entry, const Wor
     MemoryBudget budget(fuzz::budget_bytes);
     TableBuilder builder(budget);
     try {
-        read_worksheet(archive, entry, "part.xml", context, builder, budget, SheetParser::scanner_first, slicing);
+        read_worksheet(archive, entry, "part.xml", context, builder, budget, {true, slicing});
     } catch (const Error& error) {
         return "failed: " + std::string(kind_name(error.kind()));
     }
@@ -66,7 +66,7 @@ std::string read_strings(const ZipArchive& archive, std::uint64_t entry, const S
     MemoryBudget budget(fuzz::budget_bytes);
     std::string text;
     try {
-        const SharedStrings strings = SharedStrings::read(archive, entry, "part.xml", budget, true, slicing);
+        const SharedStrings strings = SharedStrings::read(archive, entry, "part.xml", budget, {true, slicing});
         for (std::size_t i = 0; i <= strings.size(); ++i) {
             const auto string = strings.at(i);
             text += string ? std::string(*string) + (strings.plain(i) ? "|p\n" : "|q\n") : "none\n";

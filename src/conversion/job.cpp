@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -81,17 +82,27 @@ void fail(JobOutcome& outcome, const Failure& failure) {
     outcome.message = "转档失败：" + failure.message;
 }
 
+// A developer's switch that forces the readings of an .xlsx part (read_paths.hpp);
+// the usual readings when it is not set or not understood.
+workbook::PathChoice path_choice_from_environment() {
+    const char* value = std::getenv(workbook::path_choice_variable);  // NOLINT(concurrency-mt-unsafe): read only
+    return value != nullptr ? workbook::parse_path_choice(value).value_or(workbook::PathChoice{})
+                            : workbook::PathChoice{};
+}
+
 workbook::ReadOptions read_options(const JobRequest& request, const workbook::SheetChoice& sheet) {
     workbook::ReadOptions options;
     options.memory_budget = request.memory_budget;
     options.sheet = sheet;
     options.progress = request.progress;
+    options.path = path_choice_from_environment();
     return options;
 }
 
-workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet) {
+workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet, workbook::ReadPaths& paths) {
     const auto path = path_from_utf8(request.input);
     workbook::ReadOptions options = read_options(request, sheet);
+    options.paths = &paths;
     if (request.shared_budget == nullptr) {
         return workbook::read_sheet(path, options);
     }
@@ -105,6 +116,7 @@ workbook::Table read_table(const JobRequest& request, const workbook::SheetChoic
     }
     request.read_alone();
     options.shared_budget = nullptr;
+    paths.parts.clear();
     return workbook::read_sheet(path, options);
 }
 
@@ -113,10 +125,21 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
                    logging::Logger& logger, std::ostream& preview, std::ostream& trace, std::ostream& csv_out,
                    JobOutcome& outcome) {
     workbook::Table table;
+    workbook::ReadPaths paths;
     try {
         const auto t0 = Clock::now();
         logger.info("正在读取文件…");
-        table = read_table(request, sheet);
+        try {
+            table = read_table(request, sheet, paths);
+        } catch (workbook::Error& error) {
+            if (!paths.parts.empty()) {
+                error.add_context("read by: " + paths.describe());
+            }
+            throw;
+        }
+        if (!paths.parts.empty()) {
+            logger.debug("读取路径：" + paths.describe());
+        }
         if (request.preview) {
             workbook::render_preview(table, preview);
             preview.flush();

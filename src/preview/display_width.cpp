@@ -4,6 +4,8 @@
 #include <array>
 #include <iterator>
 
+#include "workbook/utf8.hpp"
+
 namespace workbook {
 namespace {
 
@@ -44,48 +46,13 @@ bool in_ranges(const std::array<Range, N>& ranges, char32_t c) {
 }  // namespace
 
 char32_t next_code_point(std::string_view text, std::size_t& pos) noexcept {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80U) {
-        ++pos;
-        return lead;
-    }
-    if (lead >= 0xC2U && lead <= 0xDFU) {
-        length = 2;
-        value = lead & 0x1FU;
-        minimum = 0x80;
-    } else if (lead >= 0xE0U && lead <= 0xEFU) {
-        length = 3;
-        value = lead & 0x0FU;
-        minimum = 0x800;
-    } else if (lead >= 0xF0U && lead <= 0xF4U) {
-        length = 4;
-        value = lead & 0x07U;
-        minimum = 0x10000;
-    } else {
+    const workbook::Utf8Sequence sequence = workbook::decode_utf8(text.substr(pos));
+    if (sequence.length == 0) {
         ++pos;
         return 0xFFFD;
     }
-    if (text.size() - pos < length) {
-        ++pos;
-        return 0xFFFD;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[pos + i]);
-        if ((byte & 0xC0U) != 0x80U) {
-            ++pos;
-            return 0xFFFD;
-        }
-        value = (value << 6U) | (byte & 0x3FU);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++pos;
-        return 0xFFFD;
-    }
-    pos += length;
-    return value;
+    pos += sequence.length;
+    return sequence.value;
 }
 
 int code_point_width(char32_t code_point) noexcept {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/memory_budget.hpp"
+#include "workbook/read_paths.hpp"
 #include "workbook/read_progress.hpp"
 #include "workbook/sheet_choice.hpp"
 #include "workbook/source.hpp"
@@ -24,6 +25,8 @@ struct SheetRequest {
     MemoryBudget& budget;              // everything the read holds is charged here
     SheetChoice sheet;                 // the first worksheet unless it says otherwise
     ReadProgress* progress = nullptr;  // moved on per block of the worksheet; null for no one
+    PathChoice path{};                 // which readings the reader may use
+    ReadPaths* paths = nullptr;        // where the reader notes which reading read each part; null for no one
 };
 
 // Both throw Error on any failure, with the cause and the places it passed.

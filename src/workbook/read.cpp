@@ -109,7 +109,10 @@ Table read_sheet(const fs::path& path, const ReadOptions& options) {
         options.progress->begin(0);  // the worksheet is not found yet
     }
     return dispatch(path, options, [&](const FormatReader& format, const Source& source, MemoryBudget& budget) {
-        return read_with(format, source, SheetRequest{budget, options.sheet, options.progress});
+        SheetRequest request{budget, options.sheet, options.progress};
+        request.path = options.path;
+        request.paths = options.paths;
+        return read_with(format, source, request);
     });
 }
 

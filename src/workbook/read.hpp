@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "workbook/memory_budget.hpp"
+#include "workbook/read_paths.hpp"
 #include "workbook/read_progress.hpp"
 #include "workbook/sheet_choice.hpp"
 #include "workbook/table.hpp"
@@ -20,6 +21,8 @@ struct ReadOptions {
     MemoryBudget* shared_budget = nullptr;
     SheetChoice sheet;                 // the first worksheet unless it says otherwise
     ReadProgress* progress = nullptr;  // how far the worksheet has been read; null for no one
+    PathChoice path{};                 // which readings the reader may use
+    ReadPaths* paths = nullptr;        // which reading read each part; null for no one
 };
 
 // Looks at the file's content, not its name, and reads the worksheet that

@@ -125,9 +125,9 @@ public:
         workbook::TableBuilder table(budget);
         const workbook::xlsx::WorksheetContext counted{strings_, styles_, false, progress};
         try {
-            const SheetParser by =
-                workbook::xlsx::read_worksheet(archive_, *archive_.find("xl/worksheets/sheet1.xml"),
-                                               "xl/worksheets/sheet1.xml", counted, table, budget, parser, slicing);
+            const SheetParser by = workbook::xlsx::read_worksheet(archive_, *archive_.find("xl/worksheets/sheet1.xml"),
+                                                                  "xl/worksheets/sheet1.xml", counted, table, budget,
+                                                                  {parser == SheetParser::scanner_first, slicing});
             if (used != nullptr) {
                 *used = by;
             }
@@ -192,7 +192,7 @@ inline StringsOutcome read_strings(const std::string& part, bool scanner_first,
     workbook::MemoryBudget budget(64U << 20U);
     try {
         const auto strings = workbook::xlsx::SharedStrings::read(
-            archive, *archive.find("xl/sharedStrings.xml"), "xl/sharedStrings.xml", budget, scanner_first, slicing);
+            archive, *archive.find("xl/sharedStrings.xml"), "xl/sharedStrings.xml", budget, {scanner_first, slicing});
         std::vector<std::string> texts;
         for (std::size_t i = 0; i < strings.size(); ++i) {
             texts.emplace_back(*strings.at(i));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "workbook/cell_name.hpp"
 #include "workbook/cell_text.hpp"
 
 namespace workbook::xls {
@@ -82,14 +83,6 @@ double rk_value(std::uint32_t rk) {
         value = std::bit_cast<double>(static_cast<std::uint64_t>(rk & 0xFFFFFFFCU) << 32U);
     }
     return (rk & 0x01U) != 0 ? value / 100 : value;
-}
-
-std::string cell_name(std::uint32_t row, std::uint32_t column) {
-    std::string letters;
-    for (std::uint32_t rest = column + 1; rest > 0; rest = (rest - 1) / 26) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (rest - 1) % 26));
-    }
-    return "单元格 " + letters + std::to_string(row + 1);
 }
 
 void require(const Record& record, std::size_t size) {
@@ -285,7 +278,8 @@ void read_sheet_cells(std::span<const std::byte> stream, std::size_t position, c
             cells.read(record, records);
         } catch (Error& error) {
             if (is_cell(record.type) && record.data.size() >= 4) {
-                error.add_context(cell_name(load_u16(record.data.data()), load_u16(record.data.data() + 2)));
+                error.add_context("单元格 " +
+                                  cell_name(load_u16(record.data.data()), load_u16(record.data.data() + 2)));
             }
             error.add_context(record_context(record));
             throw;

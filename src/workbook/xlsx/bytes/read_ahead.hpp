@@ -14,13 +14,19 @@
 
 namespace workbook::xlsx {
 
+// The sizes that every part is read ahead with: fixed working memory, like the
+// parsers' own buffers, so it is not charged to the budget.
+inline constexpr std::size_t read_ahead_buffer_size = std::size_t{256} << 10U;
+inline constexpr std::size_t read_ahead_buffers = 4;
+
 class ReadAhead {
 public:
     using Read = std::function<std::size_t(std::span<char>)>;
 
     // `read` fills the buffer it is given and returns the count, 0 at the end; it
     // runs on the read-ahead thread only, and must outlive this object.
-    explicit ReadAhead(Read read, std::size_t buffer_size = std::size_t{256} << 10U, std::size_t buffers = 4);
+    explicit ReadAhead(Read read, std::size_t buffer_size = read_ahead_buffer_size,
+                       std::size_t buffers = read_ahead_buffers);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ReadAhead(ReadAhead&&) = delete;

@@ -1,6 +1,6 @@
 #include "workbook/xlsx/sheet/cell_reference.hpp"
 
-#include "workbook/table.hpp"
+#include "workbook/unsigned_text.hpp"
 
 namespace workbook::xlsx {
 
@@ -8,22 +8,16 @@ namespace {
 
 // Digits only, no sign; 0 stands for "none" since row numbers start at 1.
 std::uint64_t parse_digits(std::string_view digits) noexcept {
-    if (digits.empty() || digits.size() > 10) {
+    constexpr std::size_t most_digits = 10;
+    if (digits.size() > most_digits) {
         return 0;
     }
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') {
-            return 0;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
+    return parse_unsigned<std::uint64_t>(digits).value_or(0);
 }
 
 }  // namespace
 
-ParsedReference parse_cell_reference(std::string_view text) noexcept {
+ParsedReference parse_any_reference(std::string_view text) noexcept {
     std::size_t letters = 0;
     std::uint64_t column = 0;
     while (letters < text.size()) {
@@ -63,17 +57,6 @@ std::optional<std::uint32_t> parse_row_number(std::string_view text) noexcept {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(row - 1);
-}
-
-std::string cell_name(std::uint32_t row, std::uint32_t column) {
-    std::string letters;
-    std::uint64_t rest = static_cast<std::uint64_t>(column) + 1;
-    while (rest > 0) {
-        const auto digit = static_cast<char>((rest - 1) % 26);
-        letters.insert(letters.begin(), static_cast<char>('A' + digit));
-        rest = (rest - 1) / 26;
-    }
-    return letters + std::to_string(static_cast<std::uint64_t>(row) + 1);
 }
 
 }  // namespace workbook::xlsx

@@ -1,10 +1,12 @@
 // A1-style cell references of a worksheet.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "workbook/table.hpp"
 
 namespace workbook::xlsx {
 
@@ -15,19 +17,41 @@ struct CellPosition {
 
 enum class ReferenceProblem { malformed, out_of_range };
 
-// "B7" -> row 6, column 1. Letters may be upper or lower case. Anything outside
-// A1:XFD1048576 is out of range; anything else that is no reference is malformed.
 struct ParsedReference {
     std::optional<CellPosition> position;
     ReferenceProblem problem = ReferenceProblem::malformed;
 };
-ParsedReference parse_cell_reference(std::string_view text) noexcept;
+
+// The one A1 parser of every reading. "B7" -> row 6, column 1. Letters may be
+// upper or lower case. Anything outside A1:XFD1048576 is out of range; anything
+// else that is no reference is malformed.
+ParsedReference parse_any_reference(std::string_view text) noexcept;
+
+// The same, with the usual reference (capital letters then digits) read in one
+// pass inline, since it is read for almost every cell; anything else goes to
+// parse_any_reference.
+inline ParsedReference parse_cell_reference(std::string_view text) noexcept {
+    constexpr std::size_t max_letters = 3;
+    constexpr std::size_t max_digits = 7;
+    std::size_t i = 0;
+    std::uint32_t letters = 0;
+    for (; i < text.size() && i < max_letters && static_cast<unsigned>(text[i] - 'A') < 26U; ++i) {
+        letters = letters * 26 + static_cast<std::uint32_t>(text[i] - 'A' + 1);
+    }
+    const std::size_t first_digit = i;
+    std::uint32_t number = 0;
+    for (; i < text.size() && i - first_digit < max_digits && static_cast<unsigned>(text[i] - '0') < 10U; ++i) {
+        number = number * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    if (first_digit == 0 || i != text.size() || i == first_digit || number == 0 || number > max_rows ||
+        letters > max_columns) {
+        return parse_any_reference(text);
+    }
+    return {CellPosition{number - 1, letters - 1}, ReferenceProblem::malformed};
+}
 
 // A 1-based row number as written in a row's "r" attribute, 0-based; nothing when
 // it is no number or outside 1..1048576.
 std::optional<std::uint32_t> parse_row_number(std::string_view text) noexcept;
-
-// "B7" for row 6, column 1.
-std::string cell_name(std::uint32_t row, std::uint32_t column);
 
 }  // namespace workbook::xlsx

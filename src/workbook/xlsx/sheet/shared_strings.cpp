@@ -221,36 +221,43 @@ private:
     MemoryBudget& budget_;
 };
 
-// Fixed working memory, like the parsers' own buffers, so it is not charged to the budget.
-constexpr std::size_t read_ahead_buffer = std::size_t{256} << 10U;
-constexpr std::size_t read_ahead_buffers = 4;
-
-bool scan(const ZipArchive& archive, std::uint64_t entry, SharedStringsHandler& handler, MemoryBudget& budget) {
-    return or_read_again([&] {
-        ZipEntryReader reader = archive.open_entry(entry);
-        ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); }, read_ahead_buffer,
-                        read_ahead_buffers);
-        return scan_shared_strings(ahead, handler, budget);
-    });
+bool scan(const ZipArchive& archive, std::uint64_t entry, SharedStringsHandler& handler, MemoryBudget& budget,
+          HandOver& hand_over) {
+    return or_read_again(
+        [&] {
+            ZipEntryReader reader = archive.open_entry(entry);
+            ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); });
+            return scan_shared_strings(ahead, handler, budget, &hand_over);
+        },
+        &hand_over);
 }
 
 }  // namespace
 
 SharedStrings SharedStrings::read(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
-                                  MemoryBudget& budget, bool scanner_first, const SliceOptions& slicing) {
+                                  MemoryBudget& budget, const PartRoute& route) {
     SharedStrings strings;
-    if (scanner_first) {
-        if (auto sliced = read_in_slices(archive, entry, budget, slicing)) {
-            return std::move(*sliced);
-        }
-        SharedStringsHandler handler(strings, budget);
-        if (scan(archive, entry, handler, budget)) {
-            return strings;
-        }
-        handler.reset();
-    }
-    SharedStringsHandler reference(strings, budget);
-    parse_part(archive, entry, part_name, reference);
+    read_part(
+        part_name, route,
+        [&] {
+            auto sliced = read_in_slices(archive, entry, budget, route.slicing);
+            if (sliced) {
+                strings = std::move(*sliced);
+            }
+            return sliced.has_value();
+        },
+        [&](HandOver& hand_over) {
+            SharedStringsHandler handler(strings, budget);
+            if (scan(archive, entry, handler, budget, hand_over)) {
+                return true;
+            }
+            handler.reset();
+            return false;
+        },
+        [&] {
+            SharedStringsHandler reference(strings, budget);
+            parse_part(archive, entry, part_name, reference);
+        });
     return strings;
 }
 

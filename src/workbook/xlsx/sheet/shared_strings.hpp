@@ -12,6 +12,7 @@
 
 #include "workbook/memory_budget.hpp"
 #include "workbook/xlsx/package/zip_archive.hpp"
+#include "workbook/xlsx/part_route.hpp"
 #include "workbook/xlsx/slices/part_slices.hpp"
 
 namespace workbook::xlsx {
@@ -19,11 +20,11 @@ namespace workbook::xlsx {
 class SharedStrings {
 public:
     SharedStrings() = default;
-    // With `scanner_first`, the fast scanner reads the part and the XML parser
-    // only what the scanner leaves; without it the XML parser reads it alone.
-    // A large part is read in slices on several threads as `slicing` says.
+    // Along `route` (part_route.hpp): the fast scanner, on slices of a large part
+    // or in one piece, and the XML parser for what the scanner leaves; or the XML
+    // parser alone.
     static SharedStrings read(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
-                              MemoryBudget& budget, bool scanner_first = true, const SliceOptions& slicing = {});
+                              MemoryBudget& budget, const PartRoute& route = {});
     // The fast scanner on slices alone: nothing (and nothing charged) when the
     // part is to be read in one piece. Throws only Error(too_large) and what
     // allocating threw.

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <string>
 
+#include "workbook/cell_name.hpp"
 #include "workbook/cell_text.hpp"
 #include "workbook/error.hpp"
+#include "workbook/unsigned_text.hpp"
 #include "workbook/xlsx/sheet/cell_reference.hpp"
 #include "workbook/xlsx/sheet/text_escape.hpp"
 
@@ -33,58 +35,12 @@ std::string_view trimmed(std::string_view text) noexcept {
     return text;
 }
 
-// Digits alone, as most indexes are written; false for anything else.
-bool parse_small_unsigned(std::string_view text, std::uint64_t& value) noexcept {
-    constexpr std::size_t max_digits = 18;
-    if (text.empty() || text.size() > max_digits) {
-        return false;
-    }
-    std::uint64_t result = 0;
-    for (const char c : text) {
-        if (static_cast<unsigned>(c - '0') >= 10U) {
-            return false;
-        }
-        result = result * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    value = result;
-    return true;
-}
-
-bool parse_unsigned(std::string_view text, std::uint64_t& value) noexcept {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
 bool parse_double(std::string_view text, double& value) noexcept {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-// The usual reference, capital letters then digits, read in one pass; false for
-// anything else, which the full parser then judges.
-bool parse_plain_reference(std::string_view text, std::uint32_t& row, std::uint32_t& column) noexcept {
-    constexpr std::size_t max_letters = 3;
-    constexpr std::size_t max_digits = 7;
-    std::size_t i = 0;
-    std::uint32_t letters = 0;
-    for (; i < text.size() && i < max_letters && static_cast<unsigned>(text[i] - 'A') < 26U; ++i) {
-        letters = letters * 26 + static_cast<std::uint32_t>(text[i] - 'A' + 1);
-    }
-    const std::size_t first_digit = i;
-    std::uint32_t number = 0;
-    for (; i < text.size() && i - first_digit < max_digits && static_cast<unsigned>(text[i] - '0') < 10U; ++i) {
-        number = number * 10 + static_cast<std::uint32_t>(text[i] - '0');
-    }
-    if (first_digit == 0 || i != text.size() || i == first_digit || number == 0 || number > max_rows ||
-        letters > max_columns) {
-        return false;
-    }
-    row = number - 1;
-    column = letters - 1;
-    return true;
 }
 
 [[noreturn]] void fail_row(std::string_view cause, std::string_view number) {
@@ -132,7 +88,7 @@ void SheetCells::begin_cell(const CellAttributes& attributes) {
         }
         cell_row_ = row_;
         cell_column_ = next_column_;
-    } else if (!parse_plain_reference(reference, cell_row_, cell_column_)) {
+    } else {
         const ParsedReference parsed = parse_cell_reference(reference);
         if (!parsed.position) {
             throw damaged(parsed.problem == ReferenceProblem::out_of_range ? "单元格引用超出 A1:XFD1048576 的范围"
@@ -147,11 +103,8 @@ void SheetCells::begin_cell(const CellAttributes& attributes) {
     if (!parse_cell_type(type, type_)) {
         fail_cell("未知的单元格类型 t=\"" + std::string(type.substr(0, 32)) + "\"");
     }
-    if (!style.empty() && !parse_small_unsigned(style, style_)) {
-        std::uint64_t style_index = 0;
-        if (parse_unsigned(trimmed(style), style_index)) {
-            style_ = style_index;
-        }
+    if (!style.empty()) {
+        style_ = parse_unsigned<std::uint64_t>(trimmed(style)).value_or(0);
     }
 }
 
@@ -206,13 +159,12 @@ void SheetCells::end_cell(std::string_view raw_value) {
         break;
     case CellType::shared_string:
         if (!value.empty()) {
-            std::uint64_t index = 0;
-            const bool parsed = parse_small_unsigned(value, index) || parse_unsigned(value, index);
-            const auto text = parsed ? context_.strings.at(index) : std::nullopt;
+            const auto index = parse_unsigned<std::uint64_t>(value);
+            const auto text = index ? context_.strings.at(*index) : std::nullopt;
             if (!text) {
                 fail_cell("共享字符串索引无效");
             }
-            table_.add_cell(cell_row_, cell_column_, *text, context_.strings.plain(index));
+            table_.add_cell(cell_row_, cell_column_, *text, context_.strings.plain(*index));
             return;
         }
         break;

@@ -22,9 +22,10 @@ struct WorksheetContext {
     ReadProgress* progress = nullptr;  // counts the part's bytes as they are read; null for no one
 };
 
-// The attributes of a cell's start tag that give the cell its meaning, as
-// every parser that reads one hands them over: each attribute in no namespace
-// goes where which() says, the others are passed over. Empty when absent.
+// The attributes of a cell's start tag that give the cell its meaning, collected
+// here for every parser that reads one (the scanner's quick and general paths,
+// the XML parser): each attribute in no namespace is offered with take(), which
+// keeps r, t and s and passes over the others. Empty when absent.
 struct CellAttributes {
     enum Which : std::uint8_t { reference, type, style, none };
 
@@ -40,8 +41,19 @@ struct CellAttributes {
         return none;
     }
 
+    // Keeps the value of an attribute named `name` when it is one of them.
+    void take(std::string_view name, std::string_view value) noexcept {
+        const Which kind = which(name);
+        if (kind != none) {
+            values[kind] = value;
+        }
+    }
+
     std::array<std::string_view, 3> values{};  // by Which
 };
+
+// The attribute of a row's start tag that holds its number, for every parser.
+inline constexpr std::string_view row_number_attribute = "r";
 
 class SheetCells {
 public:

@@ -27,6 +27,11 @@ public:
     static bool holds_text(Element kind) noexcept { return kind == Element::value || kind == Element::text; }
     static std::vector<Element> between() { return {Element::worksheet, Element::sheet_data}; }
 
+    // The quick path spells out the tags of the usual cell; they are the ones that
+    // sheet_elements.hpp names.
+    static_assert(classify_sheet_element(Element::row, "c") == Element::cell);
+    static_assert(classify_sheet_element(Element::cell, "v") == Element::value);
+
     const char* quick(std::vector<Element>& open, const char* p, const char* e) {
         // "<c" and a space: the one tag that every cell has.
         if (open.back() != Element::row || e - p <= 3 || p[1] != 'c' || p[2] != ' ') {
@@ -43,7 +48,7 @@ public:
             for (const Attribute& attribute : tag.list()) {
                 const CellAttributes::Which which = CellAttributes::which(attribute.name);
                 if (which != CellAttributes::none) {
-                    attributes.values[which] = value_of(attribute, scratch_[which]);
+                    attributes.take(attribute.name, value_of(attribute, scratch_[which]));
                 }
             }
             cells_.begin_cell(attributes);
@@ -73,12 +78,12 @@ private:
     void begin_row(const StartTag& tag) {
         const Attribute* number = nullptr;
         for (const Attribute& attribute : tag.list()) {
-            if (attribute.name == "r") {
+            if (attribute.name == row_number_attribute) {
                 number = &attribute;
             }
         }
         if (number == nullptr && (place_ == SlicePlace::middle || place_ == SlicePlace::last) && !row_seen_) {
-            lexer::unhandled();  // its number would follow from rows in an earlier slice
+            lexer::unhandled(LeftReason::slice);  // its number would follow from rows in an earlier slice
         }
         row_seen_ = true;
         if (number != nullptr) {
@@ -123,7 +128,7 @@ private:
             if (v == e || *v != '"') {
                 return nullptr;
             }
-            attributes.values[which] = std::string_view(value, static_cast<std::size_t>(v - value));
+            attributes.take(std::string_view(q + 1, 1), std::string_view(value, static_cast<std::size_t>(v - value)));
             q = v + 1;
         }
         cells_.begin_cell(attributes);
@@ -161,19 +166,19 @@ private:
 
 }  // namespace
 
-bool scan_worksheet(const ReadPart& read, SheetCells& cells, MemoryBudget& budget) {
+bool scan_worksheet(const ReadPart& read, SheetCells& cells, MemoryBudget& budget, HandOver* hand_over) {
     CellsConsumer consumer(cells, SlicePlace::whole);
-    return tokenize(consumer, SlicePlace::whole, nullptr, read, budget);
+    return tokenize(consumer, SlicePlace::whole, nullptr, hand_over, read, budget);
 }
 
-bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget) {
+bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget, HandOver* hand_over) {
     CellsConsumer consumer(cells, SlicePlace::whole);
-    return tokenize(consumer, SlicePlace::whole, nullptr, ahead, budget);
+    return tokenize(consumer, SlicePlace::whole, nullptr, hand_over, ahead, budget);
 }
 
 bool scan_worksheet_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root, SheetCells& cells) {
     CellsConsumer consumer(cells, place);
-    return tokenize(consumer, place, &root, bytes);
+    return tokenize(consumer, place, &root, nullptr, bytes);
 }
 
 }  // namespace workbook::xlsx

@@ -114,20 +114,20 @@ private:
 
 }  // namespace
 
-bool scan_shared_strings(const ReadPart& read, StringItems& items, MemoryBudget& budget) {
+bool scan_shared_strings(const ReadPart& read, StringItems& items, MemoryBudget& budget, HandOver* hand_over) {
     ItemsConsumer consumer(items);
-    return tokenize(consumer, SlicePlace::whole, nullptr, read, budget);
+    return tokenize(consumer, SlicePlace::whole, nullptr, hand_over, read, budget);
 }
 
-bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget) {
+bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget, HandOver* hand_over) {
     ItemsConsumer consumer(items);
-    return tokenize(consumer, SlicePlace::whole, nullptr, ahead, budget);
+    return tokenize(consumer, SlicePlace::whole, nullptr, hand_over, ahead, budget);
 }
 
 bool scan_shared_strings_slice(std::span<const char> bytes, SlicePlace place, RootNamespaces& root,
                                StringItems& items) {
     ItemsConsumer consumer(items);
-    return tokenize(consumer, place, &root, bytes);
+    return tokenize(consumer, place, &root, nullptr, bytes);
 }
 
 }  // namespace workbook::xlsx

@@ -1,7 +1,6 @@
 #include "workbook/xlsx/sheet/styles.hpp"
 
-#include <charconv>
-
+#include "workbook/unsigned_text.hpp"
 #include "workbook/xlsx/package/ooxml_names.hpp"
 #include "workbook/xlsx/package/part_reader.hpp"
 
@@ -11,12 +10,7 @@ namespace {
 
 // A numFmtId; a value that is no small number refers to no format, which is general.
 int parse_format_id(std::string_view text) noexcept {
-    int id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (error != std::errc() || end != text.data() + text.size() || id < 0) {
-        return 0;
-    }
-    return id;
+    return parse_unsigned<int>(text).value_or(0);
 }
 
 class StylesHandler final : public xml::XmlHandler {

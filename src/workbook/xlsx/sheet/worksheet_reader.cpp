@@ -9,15 +9,12 @@
 #include "workbook/xlsx/package/part_reader.hpp"
 #include "workbook/xlsx/sheet/sheet_elements.hpp"
 #include "workbook/xlsx/sheet/sheet_scanner.hpp"
+#include "workbook/xlsx/slices/sheet_slices.hpp"
 #include "workbook/xlsx/tokens/read_again.hpp"
 
 namespace workbook::xlsx {
 
 namespace {
-
-// Fixed working memory, like the parsers' own buffers, so it is not charged to the budget.
-constexpr std::size_t read_ahead_buffer = std::size_t{256} << 10U;
-constexpr std::size_t read_ahead_buffers = 4;
 
 class WorksheetHandler final : public xml::XmlHandler {
     using Tag = SheetElement;
@@ -31,7 +28,7 @@ public:
         stack_.push_back(tag);
         switch (tag) {
         case Tag::row: {
-            const auto number = attributes.find("r");
+            const auto number = attributes.find(row_number_attribute);
             cells_.begin_row(number ? &*number : nullptr);
             break;
         }
@@ -69,10 +66,8 @@ private:
     void begin_cell(const xml::XmlAttributes& attributes) {
         CellAttributes cell;
         attributes.for_each([&cell](const xml::XmlName& name, std::string_view value) {
-            const CellAttributes::Which which =
-                name.ns.empty() ? CellAttributes::which(name.local) : CellAttributes::none;
-            if (which != CellAttributes::none) {
-                cell.values[which] = value;
+            if (name.ns.empty()) {
+                cell.take(name.local, value);
             }
         });
         cells_.begin_cell(cell);
@@ -91,32 +86,37 @@ void parse_with_expat(const ZipArchive& archive, std::uint64_t entry, std::strin
 }
 
 bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext& context, TableBuilder& table,
-          MemoryBudget& budget) {
-    return or_read_again([&] {
-        ZipEntryReader reader = archive.open_entry(entry);
-        SheetCells cells(context, table, budget);
-        ProgressPass pass(context.progress);
-        // The part inflates on a second thread while the cells are scanned on this one.
-        ReadAhead ahead(counted_reads(reader, pass), read_ahead_buffer, read_ahead_buffers);
-        return scan_worksheet(ahead, cells, budget);
-    });
+          MemoryBudget& budget, HandOver& hand_over) {
+    return or_read_again(
+        [&] {
+            ZipEntryReader reader = archive.open_entry(entry);
+            SheetCells cells(context, table, budget);
+            ProgressPass pass(context.progress);
+            // The part inflates on a second thread while the cells are scanned on this one.
+            ReadAhead ahead(counted_reads(reader, pass));
+            return scan_worksheet(ahead, cells, budget, &hand_over);
+        },
+        &hand_over);
 }
 
 }  // namespace
 
 SheetParser read_worksheet(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
                            const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget,
-                           SheetParser parser, const SliceOptions& slicing) {
-    if (parser == SheetParser::scanner_first) {
-        if (scan_worksheet_in_slices(archive, entry, context, table, budget, slicing)) {
-            return SheetParser::scanner_slices;
-        }
-        if (scan(archive, entry, context, table, budget)) {
-            return SheetParser::scanner_first;
-        }
-        table.clear();
+                           const PartRoute& route) {
+    const PartReading reading = read_part(
+        part_name, route,
+        [&] { return scan_worksheet_in_slices(archive, entry, context, table, budget, route.slicing); },
+        [&](HandOver& hand_over) { return scan(archive, entry, context, table, budget, hand_over); },
+        [&] {
+            table.clear();
+            parse_with_expat(archive, entry, part_name, context, table, budget);
+        });
+    switch (reading) {
+    case PartReading::slices: return SheetParser::scanner_slices;
+    case PartReading::scanner: return SheetParser::scanner_first;
+    case PartReading::xml_parser: break;
     }
-    parse_with_expat(archive, entry, part_name, context, table, budget);
     return SheetParser::xml_parser;
 }
 

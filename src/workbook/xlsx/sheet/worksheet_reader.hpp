@@ -8,8 +8,8 @@
 #include "workbook/memory_budget.hpp"
 #include "workbook/table.hpp"
 #include "workbook/xlsx/package/zip_archive.hpp"
+#include "workbook/xlsx/part_route.hpp"
 #include "workbook/xlsx/sheet/sheet_cells.hpp"
-#include "workbook/xlsx/slices/sheet_slices.hpp"
 
 namespace workbook::xlsx {
 
@@ -19,11 +19,11 @@ enum class SheetParser {
     scanner_slices,  // (returned only) the fast scanner on slices of a large part, on several threads
 };
 
-// Returns the parser that read the cells. With scanner_first, a part of at least
-// `slicing.min_part_size` bytes is read in slices when the machine has cores to
-// spare, and in one piece when the slices do not fit together.
+// Returns the parser that read the cells. With route.scanner_first, a part of at
+// least `route.slicing.min_part_size` bytes is read in slices when the machine
+// has cores to spare, and in one piece when the slices do not fit together.
 SheetParser read_worksheet(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
                            const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget,
-                           SheetParser parser = SheetParser::scanner_first, const SliceOptions& slicing = {});
+                           const PartRoute& route = {});
 
 }  // namespace workbook::xlsx

@@ -1,5 +1,9 @@
 #include "workbook/xlsx/tokens/xml_lexer.hpp"
 
+#include <algorithm>
+
+#include "workbook/utf8.hpp"
+
 namespace workbook::xlsx::lexer {
 
 namespace {
@@ -12,45 +16,27 @@ bool is_xml_char(char32_t c) noexcept {
 }  // namespace
 
 const char* skip_utf8_slow(const char* p, const char* end) {
-    const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
-    const auto continuation = [&](std::ptrdiff_t i) { return (byte(i) & 0xC0U) == 0x80U; };
-    const unsigned lead = byte(0);
-    std::ptrdiff_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        unhandled();
-    }
-    if (end - p < length) {
-        for (std::ptrdiff_t i = 1; i < end - p; ++i) {
-            if (!continuation(i)) {
-                unhandled();
+    constexpr std::ptrdiff_t longest = 4;
+    const auto available = std::min(end - p, longest);
+    const Utf8Sequence sequence = decode_utf8(std::string_view(p, static_cast<std::size_t>(available)));
+    if (sequence.length == 0) {
+        // Cut short by the end of the data: judged once more bytes are in.
+        const auto lead = static_cast<unsigned char>(*p);
+        const std::ptrdiff_t length = lead >= 0xF0U ? 4 : lead >= 0xE0U ? 3 : 2;
+        if (available < length && lead >= 0xC2U && lead <= 0xF4U) {
+            for (std::ptrdiff_t i = 1; i < available; ++i) {
+                if ((static_cast<unsigned char>(p[i]) & 0xC0U) != 0x80U) {
+                    unhandled(LeftReason::text);
+                }
             }
+            return nullptr;
         }
-        return nullptr;
+        unhandled(LeftReason::text);
     }
-    if (byte(1) < low || byte(1) > high) {
-        unhandled();
+    if (sequence.value == 0xFFFE || sequence.value == 0xFFFF) {
+        unhandled(LeftReason::text);  // U+FFFE and U+FFFF are no XML characters
     }
-    for (std::ptrdiff_t i = 2; i < length; ++i) {
-        if (!continuation(i)) {
-            unhandled();
-        }
-    }
-    if (lead == 0xEF && byte(1) == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF)) {
-        unhandled();  // U+FFFE and U+FFFF are no XML characters
-    }
-    return p + length;
+    return p + sequence.length;
 }
 
 const char* scan_reference(const char* p, const char* end, char32_t& value) {
@@ -72,18 +58,18 @@ const char* scan_reference(const char* p, const char* end, char32_t& value) {
             } else if (hex && *q >= 'A' && *q <= 'F') {
                 digit = *q - 'A' + 10;
             } else {
-                unhandled();
+                unhandled(LeftReason::text);
             }
             code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
             if (code > 0x10FFFF) {
-                unhandled();
+                unhandled(LeftReason::text);
             }
         }
         if (q == end) {
             return nullptr;
         }
         if (q == digits || !is_xml_char(code)) {
-            unhandled();
+            unhandled(LeftReason::text);
         }
         value = code;
         return q + 1;
@@ -91,7 +77,7 @@ const char* scan_reference(const char* p, const char* end, char32_t& value) {
     const char* name = q;
     while (q < end && *q != ';') {
         if (q - name > 4) {
-            unhandled();
+            unhandled(LeftReason::text);
         }
         ++q;
     }
@@ -110,7 +96,7 @@ const char* scan_reference(const char* p, const char* end, char32_t& value) {
     } else if (entity == "apos") {
         value = '\'';
     } else {
-        unhandled();
+        unhandled(LeftReason::text);
     }
     return q + 1;
 }

@@ -13,8 +13,8 @@
 
 namespace workbook::xlsx::lexer {
 
-[[noreturn]] inline void unhandled() {
-    throw LeftToParser{};
+[[noreturn]] inline void unhandled(LeftReason reason) {
+    throw LeftToParser{reason};
 }
 
 // Byte classes of character data and attribute values.
@@ -102,14 +102,14 @@ inline const char* scan_name(const char* p, const char* e) {
         return nullptr;
     }
     if (!is_name_start(*p)) {
-        unhandled();  // not a name, or a name beyond ASCII
+        unhandled(LeftReason::name);  // not a name, or a name beyond ASCII
     }
     ++p;
     while (p < e && is_name_char(*p)) {
         ++p;
     }
     if (p < e && static_cast<unsigned char>(*p) >= 0x80) {
-        unhandled();
+        unhandled(LeftReason::name);
     }
     return p == e ? nullptr : p;
 }

@@ -30,7 +30,7 @@ void read_declaration(ScanInput& input) {
         if (e - p < static_cast<std::ptrdiff_t>(name.size()) || std::string_view(p, name.size()) != name ||
             p == start) {
             if (required) {
-                unhandled();
+                unhandled(LeftReason::prolog);
             }
             p = start;
             return {};
@@ -40,14 +40,14 @@ void read_declaration(ScanInput& input) {
             ++p;
         }
         if (p == e || *p != '=') {
-            unhandled();
+            unhandled(LeftReason::prolog);
         }
         ++p;
         while (p < e && is_space(*p)) {
             ++p;
         }
         if (p == e || (*p != '"' && *p != '\'')) {
-            unhandled();
+            unhandled(LeftReason::prolog);
         }
         const char quote = *p++;
         const char* value = p;
@@ -55,26 +55,26 @@ void read_declaration(ScanInput& input) {
             ++p;
         }
         if (p == e) {
-            unhandled();
+            unhandled(LeftReason::prolog);
         }
         return {value, static_cast<std::size_t>(p++ - value)};
     };
     if (pseudo_attribute("version", true) != "1.0") {
-        unhandled();
+        unhandled(LeftReason::prolog);
     }
     const std::string_view encoding = pseudo_attribute("encoding", false);
     if (encoding.data() != nullptr && encoding != "UTF-8" && encoding != "utf-8") {
-        unhandled();
+        unhandled(LeftReason::prolog);
     }
     const std::string_view standalone = pseudo_attribute("standalone", false);
     if (standalone.data() != nullptr && standalone != "yes" && standalone != "no") {
-        unhandled();
+        unhandled(LeftReason::prolog);
     }
     while (p < e && is_space(*p)) {
         ++p;
     }
     if (e - p < 2 || p[0] != '?' || p[1] != '>') {
-        unhandled();
+        unhandled(LeftReason::prolog);
     }
     input.move_to(p + 2);
 }
@@ -92,7 +92,7 @@ const char* read_attribute(const char* p, const char* e, Attribute& out) {
         return nullptr;
     }
     if (*q != '=') {
-        unhandled();
+        unhandled(LeftReason::attribute);
     }
     ++q;
     while (q < e && is_space(*q)) {
@@ -102,7 +102,7 @@ const char* read_attribute(const char* p, const char* e, Attribute& out) {
         return nullptr;
     }
     if (*q != '"' && *q != '\'') {
-        unhandled();
+        unhandled(LeftReason::attribute);
     }
     const char quote = *q++;
     const char* value = q;
@@ -118,7 +118,7 @@ const char* read_attribute(const char* p, const char* e, Attribute& out) {
         case lexer::plain:
         case lexer::bracket: ++q; break;
         case lexer::markup:
-        case lexer::forbidden: unhandled();
+        case lexer::forbidden: unhandled(LeftReason::text);
         case lexer::line:
             out.plain = false;
             ++q;
@@ -158,7 +158,7 @@ ScanInput::ScanInput(ReadAhead& ahead, MemoryBudget& budget) : ahead_(&ahead), c
 
 void ScanInput::grow(std::size_t capacity) {
     if (capacity > max_buffer) {
-        unhandled();
+        unhandled(LeftReason::large);
     }
     const bool own = base_ == buffer_.data();
     charge_.add(capacity - buffer_.size());
@@ -183,6 +183,7 @@ bool ScanInput::fill() {
         }
         base_ = next.data();
         size_ = next.size();
+        passed_ += position_;
         position_ = 0;
         return true;
     }
@@ -196,6 +197,7 @@ bool ScanInput::fill() {
         std::memmove(buffer_.data(), kept.data(), kept.size());
     }
     size_ = kept.size();
+    passed_ += position_;
     position_ = 0;
     if (size_ == buffer_.size()) {
         grow(buffer_.size() * 2);
@@ -240,13 +242,13 @@ const char* read_tag_rest(const char* q, const char* e, StartTag& tag) {
                 return nullptr;
             }
             if (q[1] != '>') {
-                unhandled();
+                unhandled(LeftReason::attribute);
             }
             tag.empty = true;
             return q + 2;
         }
         if (q == spaced || tag.count == max_attributes) {
-            unhandled();  // attributes run together, or very many of them
+            unhandled(LeftReason::attribute);  // attributes run together, or very many of them
         }
         q = read_attribute(q, e, tag.attributes[tag.count]);
         if (q == nullptr) {
@@ -255,7 +257,7 @@ const char* read_tag_rest(const char* q, const char* e, StartTag& tag) {
         const std::string_view name = tag.attributes[tag.count].name;
         for (std::size_t i = 0; i < tag.count; ++i) {
             if (tag.attributes[i].name == name) {
-                unhandled();  // a duplicate attribute
+                unhandled(LeftReason::attribute);  // a duplicate attribute
             }
         }
         ++tag.count;
@@ -300,11 +302,12 @@ void declare_root_namespaces(const StartTag& root, RootNamespaces& names) {
             if (uri.empty() || prefix.starts_with("xml") || prefix.find(':') != std::string_view::npos ||
                 is_spreadsheet_ns(uri) || uri == "http://www.w3.org/XML/1998/namespace" ||
                 uri == "http://www.w3.org/2000/xmlns/") {
-                unhandled();
+                unhandled(LeftReason::namespaces);
             }
             for (const std::string& other : names.uris) {
                 if (other == uri) {
-                    unhandled();  // two prefixes for one namespace could hide a duplicate attribute
+                    unhandled(
+                        LeftReason::namespaces);  // two prefixes for one namespace could hide a duplicate attribute
                 }
             }
             names.prefixes.emplace_back(prefix);
@@ -312,7 +315,7 @@ void declare_root_namespaces(const StartTag& root, RootNamespaces& names) {
         }
     }
     if (!in_namespace) {
-        unhandled();
+        unhandled(LeftReason::structure);  // a root in another namespace
     }
     for (const Attribute& attribute : root.list()) {
         if (!is_namespace_declaration(attribute.name)) {

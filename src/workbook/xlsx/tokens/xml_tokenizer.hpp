@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -36,6 +37,8 @@ public:
     const char* end() const noexcept { return base_ + size_; }
     std::size_t size() const noexcept { return size_; }
     void move_to(const char* p) noexcept { position_ = static_cast<std::size_t>(p - base_); }
+    // Where at() stands in the part (or the slice).
+    std::uint64_t offset() const noexcept { return passed_ + position_; }
 
     // Reads more behind what is held, keeping the bytes from at(); false at the end of the part.
     bool fill();
@@ -50,6 +53,7 @@ private:
     const char* base_ = nullptr;  // the bytes held: in buffer_, or lent by the read-ahead
     std::size_t size_ = 0;        // bytes held
     std::size_t position_ = 0;    // the next byte to scan
+    std::uint64_t passed_ = 0;    // bytes of the part before base_
     bool eof_ = false;
 };
 
@@ -96,7 +100,7 @@ inline void check_prefix(const RootNamespaces& names, std::string_view name, boo
     const std::string_view prefix = name.substr(0, colon);
     const std::string_view local = name.substr(colon + 1);
     if (prefix.empty() || local.empty() || lexer::find_colon(local) != std::string_view::npos) {
-        lexer::unhandled();
+        lexer::unhandled(LeftReason::namespaces);
     }
     if (attribute && prefix == "xml") {
         return;
@@ -106,14 +110,14 @@ inline void check_prefix(const RootNamespaces& names, std::string_view name, boo
             return;
         }
     }
-    lexer::unhandled();
+    lexer::unhandled(LeftReason::namespaces);
 }
 
 // Below the root: no namespace declarations, and only declared prefixes.
 inline void check_names_below_root(const StartTag& tag, const RootNamespaces& names) {
     for (const Attribute& attribute : tag.list()) {
         if (is_namespace_declaration(attribute.name)) {
-            lexer::unhandled();  // namespaces declared below the root
+            lexer::unhandled(LeftReason::namespaces);  // namespaces declared below the root
         }
         check_prefix(names, attribute.name, true);
     }
@@ -149,11 +153,16 @@ public:
 
     // False when a slice turned out not to end where a cut should be.
     bool run() {
-        if (!starts_inside()) {
-            read_prolog(input_);
-        }
-        while (!done_) {
-            step();
+        try {
+            if (!starts_inside()) {
+                read_prolog(input_);
+            }
+            while (!done_) {
+                step();
+            }
+        } catch (LeftToParser& left) {
+            left.offset = input_.offset();  // the token where the scanner stopped
+            throw;
         }
         if (root_ != nullptr && !starts_inside()) {
             *root_ = names_;
@@ -196,13 +205,13 @@ private:
         } else if (p[1] == '/') {
             next = end_tag(p, e);
         } else if (p[1] == '!' || p[1] == '?') {
-            lexer::unhandled();  // comment, CDATA, DOCTYPE or processing instruction
+            lexer::unhandled(LeftReason::markup);  // comment, CDATA, DOCTYPE or processing instruction
         } else {
             next = start_tag(p, e);
         }
         if (next == nullptr) {
             if (!input_.fill()) {
-                lexer::unhandled();  // the part ends inside a tag
+                lexer::unhandled(LeftReason::truncated);  // the part ends inside a tag
             }
             return;
         }
@@ -225,10 +234,10 @@ private:
         if (ends_inside()) {
             // The cut must fall between two rows of the sheet's data, or between two items.
             if (open_ != Consumer::between()) {
-                lexer::unhandled();
+                lexer::unhandled(LeftReason::slice);
             }
         } else if (!open_.empty() || !root_closed_) {
-            lexer::unhandled();  // no root element, or one left open
+            lexer::unhandled(LeftReason::truncated);  // no root element, or one left open
         }
         done_ = true;
     }
@@ -258,13 +267,13 @@ private:
         if (open_.empty()) {
             kind = Consumer::classify(Element::document, tag.name);
             if (kind == Element::other || root_closed_) {
-                lexer::unhandled();
+                lexer::unhandled(LeftReason::structure);
             }
             declare_root_namespaces(tag, names_);
         } else {
             const Element parent = open_.back();
             if (Consumer::holds_text(parent)) {
-                lexer::unhandled();  // markup inside a cell's text
+                lexer::unhandled(LeftReason::structure);  // markup inside a cell's text
             }
             check_names_below_root(tag, names_);
             if (lexer::find_colon(tag.name) == std::string_view::npos) {
@@ -277,7 +286,7 @@ private:
             return;
         }
         if (open_.size() == max_depth) {
-            lexer::unhandled();
+            lexer::unhandled(LeftReason::structure);
         }
         open_.push_back(kind);
         if (kind == Element::other) {
@@ -298,11 +307,11 @@ private:
             return nullptr;
         }
         if (*q != '>' || open_.empty()) {
-            lexer::unhandled();
+            lexer::unhandled(LeftReason::structure);
         }
         const Element kind = open_.back();
         if (name != (kind == Element::other ? std::string_view(other_names_.back()) : Consumer::name_of(kind))) {
-            lexer::unhandled();  // end tag does not match
+            lexer::unhandled(LeftReason::structure);  // end tag does not match
         }
         open_.pop_back();
         if (kind == Element::other) {
@@ -327,7 +336,7 @@ private:
             // Before and after the root element only white space may stand.
             for (; p < e; ++p) {
                 if (!lexer::is_space(*p)) {
-                    lexer::unhandled();
+                    lexer::unhandled(LeftReason::structure);
                 }
             }
             return;
@@ -343,10 +352,10 @@ private:
             switch (lexer::text_class(*p)) {
             case lexer::plain: ++p; break;
             case lexer::markup:
-            case lexer::forbidden: lexer::unhandled();
+            case lexer::forbidden: lexer::unhandled(LeftReason::text);
             case lexer::bracket:
                 if (e - p >= 3 && p[1] == ']' && p[2] == '>') {
-                    lexer::unhandled();  // "]]>" may not stand in text
+                    lexer::unhandled(LeftReason::text);  // "]]>" may not stand in text
                 }
                 ++p;
                 break;
@@ -362,7 +371,7 @@ private:
                 char32_t value = 0;
                 p = lexer::scan_reference(p, e, value);
                 if (p == nullptr) {
-                    lexer::unhandled();
+                    lexer::unhandled(LeftReason::text);
                 }
                 reference_.clear();
                 append_code_point(reference_, value);
@@ -373,7 +382,7 @@ private:
             case lexer::multibyte:
                 p = lexer::skip_utf8(p, e);
                 if (p == nullptr) {
-                    lexer::unhandled();
+                    lexer::unhandled(LeftReason::text);
                 }
                 break;
             }
@@ -396,13 +405,16 @@ private:
 };
 
 // Runs `consumer` over a part, or a slice of one, from the source that builds a
-// ScanInput: false when the part is to be read again in one piece (read_again.hpp).
+// ScanInput: false when the part is to be read again in one piece (read_again.hpp);
+// `hand_over`, if given, says why the part was given up.
 template <typename Consumer, typename... Source>
-bool tokenize(Consumer& consumer, SlicePlace place, RootNamespaces* root, Source&&... source) {
-    return or_read_again([&] {
-        ScanInput input(std::forward<Source>(source)...);
-        return XmlTokenizer<Consumer>(input, consumer, place, root).run();
-    });
+bool tokenize(Consumer& consumer, SlicePlace place, RootNamespaces* root, HandOver* hand_over, Source&&... source) {
+    return or_read_again(
+        [&] {
+            ScanInput input(std::forward<Source>(source)...);
+            return XmlTokenizer<Consumer>(input, consumer, place, root).run();
+        },
+        hand_over);
 }
 
 }  // namespace workbook::xlsx

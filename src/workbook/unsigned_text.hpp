@@ -1,0 +1,31 @@
+// An unsigned integer written as decimal digits: the one parser of the readers'
+// indexes, numbers and ids and of the command line's counts.
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace workbook {
+
+// The value of `text` when it is digits alone (no sign, no space) that fit in T;
+// nothing otherwise.
+template <typename T>
+constexpr std::optional<T> parse_unsigned(std::string_view text) noexcept {
+    static_assert(std::numeric_limits<T>::is_integer);
+    constexpr T most = std::numeric_limits<T>::max();
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    T value = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (digit >= 10U || value > (most - static_cast<T>(digit)) / 10) {
+            return std::nullopt;
+        }
+        value = static_cast<T>(value * 10 + static_cast<T>(digit));
+    }
+    return value;
+}
+
+}  // namespace workbook
