@@ -2,6 +2,7 @@
 // indexes, numbers and ids and of the command line's counts.
 #pragma once
 
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -13,14 +14,16 @@ namespace workbook {
 template <typename T>
 constexpr std::optional<T> parse_unsigned(std::string_view text) noexcept {
     static_assert(std::numeric_limits<T>::is_integer);
-    constexpr T most = std::numeric_limits<T>::max();
     if (text.empty()) {
         return std::nullopt;
     }
+    // Up to digits10 digits always fit: no check per digit for the usual short numbers.
+    const bool always_fits = text.size() <= static_cast<std::size_t>(std::numeric_limits<T>::digits10);
+    constexpr T most = std::numeric_limits<T>::max();
     T value = 0;
     for (const char c : text) {
         const auto digit = static_cast<unsigned>(c - '0');
-        if (digit >= 10U || value > (most - static_cast<T>(digit)) / 10) {
+        if (digit >= 10U || (!always_fits && value > (most - static_cast<T>(digit)) / 10)) {
             return std::nullopt;
         }
         value = static_cast<T>(value * 10 + static_cast<T>(digit));

@@ -27,10 +27,10 @@ struct ParsedReference {
 // else that is no reference is malformed.
 ParsedReference parse_any_reference(std::string_view text) noexcept;
 
-// The same, with the usual reference (capital letters then digits) read in one
-// pass inline, since it is read for almost every cell; anything else goes to
-// parse_any_reference.
-inline ParsedReference parse_cell_reference(std::string_view text) noexcept {
+// Its first stage, the usual reference (capital letters then digits) read in one
+// pass inline, since it is read for almost every cell: false for anything else,
+// which parse_any_reference then judges.
+inline bool parse_plain_reference(std::string_view text, std::uint32_t& row, std::uint32_t& column) noexcept {
     constexpr std::size_t max_letters = 3;
     constexpr std::size_t max_digits = 7;
     std::size_t i = 0;
@@ -45,9 +45,20 @@ inline ParsedReference parse_cell_reference(std::string_view text) noexcept {
     }
     if (first_digit == 0 || i != text.size() || i == first_digit || number == 0 || number > max_rows ||
         letters > max_columns) {
-        return parse_any_reference(text);
+        return false;
     }
-    return {CellPosition{number - 1, letters - 1}, ReferenceProblem::malformed};
+    row = number - 1;
+    column = letters - 1;
+    return true;
+}
+
+// Both stages.
+inline ParsedReference parse_cell_reference(std::string_view text) noexcept {
+    CellPosition position{};
+    if (parse_plain_reference(text, position.row, position.column)) {
+        return {position, ReferenceProblem::malformed};
+    }
+    return parse_any_reference(text);
 }
 
 // A 1-based row number as written in a row's "r" attribute, 0-based; nothing when

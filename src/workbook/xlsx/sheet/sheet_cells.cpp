@@ -88,8 +88,8 @@ void SheetCells::begin_cell(const CellAttributes& attributes) {
         }
         cell_row_ = row_;
         cell_column_ = next_column_;
-    } else {
-        const ParsedReference parsed = parse_cell_reference(reference);
+    } else if (!parse_plain_reference(reference, cell_row_, cell_column_)) {
+        const ParsedReference parsed = parse_any_reference(reference);
         if (!parsed.position) {
             throw damaged(parsed.problem == ReferenceProblem::out_of_range ? "单元格引用超出 A1:XFD1048576 的范围"
                                                                            : "单元格引用无效",
@@ -104,7 +104,12 @@ void SheetCells::begin_cell(const CellAttributes& attributes) {
         fail_cell("未知的单元格类型 t=\"" + std::string(type.substr(0, 32)) + "\"");
     }
     if (!style.empty()) {
-        style_ = parse_unsigned<std::uint64_t>(trimmed(style)).value_or(0);
+        // Digits alone, as producers write it; white space around them is rare.
+        auto index = parse_unsigned<std::uint64_t>(style);
+        if (!index) {
+            index = parse_unsigned<std::uint64_t>(trimmed(style));
+        }
+        style_ = index.value_or(0);
     }
 }
 
