@@ -10,8 +10,8 @@
 #include <span>
 #include <streambuf>
 
+#include "preview/preview.hpp"
 #include "workbook/memory_budget.hpp"
-#include "workbook/preview.hpp"
 #include "workbook/table.hpp"
 
 namespace fuzz {

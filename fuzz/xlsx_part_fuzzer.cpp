@@ -12,13 +12,13 @@
 #include "fuzz_support.hpp"
 #include "stored_zip.hpp"
 #include "workbook/error.hpp"
-#include "workbook/xlsx/content_types.hpp"
-#include "workbook/xlsx/relationships.hpp"
-#include "workbook/xlsx/shared_strings.hpp"
-#include "workbook/xlsx/styles.hpp"
-#include "workbook/xlsx/workbook_part.hpp"
-#include "workbook/xlsx/worksheet_reader.hpp"
-#include "workbook/xlsx/zip_archive.hpp"
+#include "workbook/xlsx/package/content_types.hpp"
+#include "workbook/xlsx/package/relationships.hpp"
+#include "workbook/xlsx/package/workbook_part.hpp"
+#include "workbook/xlsx/package/zip_archive.hpp"
+#include "workbook/xlsx/sheet/shared_strings.hpp"
+#include "workbook/xlsx/sheet/styles.hpp"
+#include "workbook/xlsx/sheet/worksheet_reader.hpp"
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string read_sheet(const ZipArchive& archive, std::uint64_t entry, const Wor
     MemoryBudget budget(fuzz::budget_bytes);
     TableBuilder builder(budget);
     try {
-        read_worksheet(archive, entry, "part.xml", context, builder, budget, SheetParser::scanner_first, slicing);
+        read_worksheet(archive, entry, "part.xml", context, builder, budget, {true, slicing});
     } catch (const Error& error) {
         return "failed: " + std::string(kind_name(error.kind()));
     }
@@ -66,7 +66,7 @@ std::string read_strings(const ZipArchive& archive, std::uint64_t entry, const S
     MemoryBudget budget(fuzz::budget_bytes);
     std::string text;
     try {
-        const SharedStrings strings = SharedStrings::read(archive, entry, "part.xml", budget, true, slicing);
+        const SharedStrings strings = SharedStrings::read(archive, entry, "part.xml", budget, {true, slicing});
         for (std::size_t i = 0; i <= strings.size(); ++i) {
             const auto string = strings.at(i);
             text += string ? std::string(*string) + (strings.plain(i) ? "|p\n" : "|q\n") : "none\n";

@@ -1,8 +1,9 @@
 #include "cli_options.hpp"
 
-#include <charconv>
 #include <functional>
 #include <map>
+
+#include "workbook/unsigned_text.hpp"
 
 namespace cli {
 namespace {
@@ -58,9 +59,8 @@ UsageError bad_value(std::string_view option, std::string_view value, std::strin
 }
 
 std::optional<unsigned> positive_number(std::string_view text) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0) {
+    const auto value = workbook::parse_unsigned<unsigned>(text);
+    if (!value || *value == 0) {
         return std::nullopt;
     }
     return value;

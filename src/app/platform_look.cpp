@@ -2,21 +2,39 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QString>
 #include <QStringList>
 #include <QStyleFactory>
 
+#include "platform/window_look.hpp"
+
 namespace app {
 
+namespace {
+
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
 void use_platform_look() {
-#ifdef Q_OS_WIN
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("windowsvista"))) {
-        QApplication::setStyle(style);
+    const platform::WindowLook look = platform::window_look();
+    if (!look.style.empty()) {
+        if (QStyle* style = QStyleFactory::create(to_qstring(look.style))) {
+            QApplication::setStyle(style);
+        }
     }
-    // The system's message font draws Chinese through fallbacks; the Chinese UI font reads better.
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"), font.family()});
-    QApplication::setFont(font);
-#endif
+    if (!look.font_families.empty()) {
+        QFont font = QApplication::font();
+        QStringList families;
+        for (const std::string_view family : look.font_families) {
+            families.append(to_qstring(family));
+        }
+        families.append(font.family());
+        font.setFamilies(families);
+        QApplication::setFont(font);
+    }
 }
 
 }  // namespace app

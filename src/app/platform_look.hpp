@@ -3,7 +3,8 @@
 
 namespace app {
 
-// On Windows: Qt's Windows style and the system's Chinese UI font. Elsewhere nothing.
+// What platform::window_look asks for (on Windows: Qt's Windows style and the
+// Chinese UI fonts; elsewhere nothing).
 // Call once the application object exists.
 void use_platform_look();
 

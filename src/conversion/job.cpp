@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <optional>
@@ -11,8 +12,8 @@
 #include "csv/csv_writer.hpp"
 #include "logging/program_logging.hpp"
 #include "platform/utf8_path.hpp"
+#include "preview/preview.hpp"
 #include "workbook/error.hpp"
-#include "workbook/preview.hpp"
 #include "workbook/read.hpp"
 
 namespace conversion {
@@ -75,18 +76,29 @@ std::string disguise_line(const std::string& input, const std::string& found) {
     return file + "其实是" + found + "，已转换其中的表格";
 }
 
+// A developer's switch that forces the readings of an .xlsx part (read_paths.hpp);
+// the usual readings when it is not set or not understood.
+workbook::PathChoice path_choice_from_environment() {
+    const char* value = std::getenv(workbook::path_choice_variable);  // NOLINT(concurrency-mt-unsafe): read only
+    return value != nullptr ? workbook::parse_path_choice(value).value_or(workbook::PathChoice{})
+                            : workbook::PathChoice{};
+}
+
 workbook::ReadOptions read_options(const JobRequest& request, const workbook::SheetChoice& sheet) {
     workbook::ReadOptions options;
     options.memory_budget = request.memory_budget;
     options.sheet = sheet;
     options.progress = request.progress;
+    options.path = path_choice_from_environment();
     return options;
 }
 
-workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet, std::string& found) {
+workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet, std::string& found,
+                           workbook::ReadPaths& paths) {
     const auto path = platform::path_from_utf8(request.input);
     workbook::ReadOptions options = read_options(request, sheet);
     options.found = &found;
+    options.paths = &paths;
     if (request.shared_budget == nullptr) {
         return workbook::read_sheet(path, options);
     }
@@ -100,6 +112,7 @@ workbook::Table read_table(const JobRequest& request, const workbook::SheetChoic
     }
     request.read_alone();
     options.shared_budget = nullptr;
+    paths.parts.clear();
     return workbook::read_sheet(path, options);
 }
 
@@ -108,11 +121,22 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
                    logging::Logger& logger, std::ostream& preview, std::ostream& trace, std::ostream& csv_out,
                    JobOutcome& outcome) {
     workbook::Table table;
+    workbook::ReadPaths paths;
     try {
         const auto t0 = Clock::now();
         logger.info("正在读取文件…");
         std::string found;
-        table = read_table(request, sheet, found);
+        try {
+            table = read_table(request, sheet, found, paths);
+        } catch (workbook::Error& error) {
+            if (!paths.parts.empty()) {
+                error.add_context("read by: " + paths.describe());
+            }
+            throw;
+        }
+        if (!paths.parts.empty()) {
+            logger.debug("读取路径：" + paths.describe());
+        }
         if (request.preview) {
             workbook::render_preview(table, preview);
             preview.flush();

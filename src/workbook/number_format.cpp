@@ -1,7 +1,10 @@
 #include "workbook/number_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+
+#include "workbook/utf8.hpp"
 
 namespace workbook {
 namespace {
@@ -24,19 +27,9 @@ bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view 
     return true;
 }
 
-// Length of the UTF-8 sequence that starts with `lead` (1 for stray bytes, so scanning always moves on).
-std::size_t utf8_length(char lead) {
-    const auto byte = static_cast<unsigned char>(lead);
-    if (byte >= 0xF0U) {
-        return 4;
-    }
-    if (byte >= 0xE0U) {
-        return 3;
-    }
-    if (byte >= 0xC0U) {
-        return 2;
-    }
-    return 1;
+// The length of the character at `at` (1 for a stray byte, so that scanning always moves on).
+std::size_t char_length(std::string_view text, std::size_t at) {
+    return std::max<std::size_t>(1, decode_utf8(text.substr(at)).length);
 }
 
 // "[h]", "[hh]", "[mm]", "[ss]": the bracket's content is one letter repeated.
@@ -95,7 +88,7 @@ TokenList tokenize_first_section(std::string_view code) {
             // Escaped literal, space as wide as the next character, or fill with it.
             i += 1;
             if (i < n) {
-                i += utf8_length(code[i]);
+                i += char_length(code, i);
             }
         } else if (c == '[') {
             const std::size_t close = code.find(']', i + 1);
@@ -136,7 +129,7 @@ TokenList tokenize_first_section(std::string_view code) {
             tokens.push(Token::month_or_minute);
             skip_run('m');
         } else {
-            i += utf8_length(c);
+            i += char_length(code, i);
         }
     }
     return tokens;

@@ -117,6 +117,8 @@ Table read_sheet(const fs::path& path, const ReadOptions& options) {
     return dispatch(path, options, [&](const FormatReader& format, const Source& source, MemoryBudget& budget) {
         SheetRequest request{budget, options.sheet, options.progress};
         request.found = options.found;
+        request.path = options.path;
+        request.paths = options.paths;
         return read_with(format, source, request);
     });
 }

@@ -204,15 +204,6 @@ void TableBuilder::reserve_one(std::vector<T>& items) {
     grow_to(items, std::max<std::size_t>(16, items.size() + 1));
 }
 
-bool is_plain_text(std::string_view text) noexcept {
-    for (const char c : text) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
-            return false;
-        }
-    }
-    return true;
-}
-
 void TableBuilder::add_cell(std::uint32_t row, std::uint32_t column, std::string_view text, bool plain) {
     if (row >= max_rows || column >= max_columns) {
         throw Error(ErrorKind::damaged, "单元格位置超出工作表的范围");

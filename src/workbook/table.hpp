@@ -25,11 +25,8 @@ inline constexpr std::uint32_t max_columns = 16384;  // columns 0 .. max_columns
 struct CellRef {
     std::uint32_t column;
     std::string_view text;  // never empty
-    bool plain = false;     // known to hold no comma, double quote or line break
+    bool plain = false;     // known to hold no comma, double quote or line break (csv::is_plain)
 };
-
-// Whether `text` holds no comma, double quote or line break, so that it is a CSV field as it stands.
-bool is_plain_text(std::string_view text) noexcept;
 
 class Table {
 public:
@@ -77,7 +74,7 @@ public:
     // Row and column are 0-based and must be below max_rows and max_columns.
     // Of two cells for the same place the later one wins, even when it is empty;
     // an empty text widens nothing. `plain` says that the reader knows the text to
-    // be plain (see is_plain_text), a number or a date, so that no one looks again.
+    // be plain (see csv::is_plain), a number or a date, so that no one looks again.
     void add_cell(std::uint32_t row, std::uint32_t column, std::string_view text, bool plain = false);
 
     Table finish() &&;

@@ -29,10 +29,13 @@ private:
 };
 
 // A logger of its own for one test, whose records stop at the capture handler.
+// Like the program's loggers it passes INFO and above: DEBUG records (which
+// reading read a part) are for developers.
 class CapturedLogger {
 public:
-    explicit CapturedLogger(const std::string& name)
+    explicit CapturedLogger(const std::string& name, int level = logging::levels::info)
         : logger_(logging::get_logger(name)), handler_(std::make_shared<CaptureHandler>()) {
+        logger_.set_level(level);
         logger_.set_propagate(false);
         logger_.add_handler(handler_);
     }

@@ -12,10 +12,10 @@
 #include "conversion/job.hpp"
 #include "conversion/temp_folder.hpp"
 #include "logging/program_logging.hpp"
+#include "preview/preview.hpp"
 #include "support/seconds_pattern.hpp"
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
-#include "workbook/preview.hpp"
 #include "workbook/read.hpp"
 
 namespace {
@@ -98,6 +98,23 @@ protected:
         return out.str();
     }
 };
+
+// For a developer, DEBUG says which reading read each part of the workbook.
+TEST_F(job_Run, LogsAtDebugWhichReadingReadEachPart) {
+    const std::string input = folder.text() + "/paths.xlsx";
+    test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));
+    test_support::CapturedLogger debug("job_run_test_debug", logging::levels::debug);
+    ASSERT_EQ(conversion::run_job(input, debug.logger(), preview, trace), JobResult::converted);
+    std::vector<std::string> lines;
+    for (const auto& record : debug.records()) {
+        if (record.level == logging::levels::debug) {
+            lines.push_back(record.message);
+        }
+    }
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_THAT(lines[0], testing::HasSubstr("读取路径："));
+    EXPECT_THAT(lines[0], testing::HasSubstr("xl/worksheets/sheet1.xml: "));
+}
 
 TEST_F(job_Run, ConvertsAGoodWorkbookAndLogsEveryStageInOrder) {
     const std::string input = folder.text() + "/report.xlsx";
@@ -233,10 +250,13 @@ TEST_F(job_Run, DamagedWorkbookFailsAndLeavesTheEarlierCsvAlone) {
     EXPECT_EQ(folder_names(folder.path()), (std::set<std::string>{"report.xlsx", output_name("report")}));
     EXPECT_EQ(preview.str(), "");
 
-    // The trace tells all that the reader knew of the failure.
+    // The trace tells all that the reader knew of the failure, and last which reading read the part.
     std::string expected = "Traceback (conversion failed):\n  stage: reading " + input + "\n";
+    workbook::ReadPaths paths;
     try {
-        workbook::read_sheet(utf8_path(input));
+        workbook::ReadOptions options;
+        options.paths = &paths;
+        workbook::read_sheet(utf8_path(input), options);
         ADD_FAILURE() << "the damaged workbook was read";
     } catch (const workbook::Error& failure) {
         EXPECT_EQ(logged[1].text, "转档失败：" + failure.message());
@@ -246,7 +266,10 @@ TEST_F(job_Run, DamagedWorkbookFailsAndLeavesTheEarlierCsvAlone) {
             expected += "  at: " + where + "\n";
         }
     }
+    ASSERT_FALSE(paths.parts.empty());
+    expected += "  at: read by: " + paths.describe() + "\n";
     EXPECT_EQ(trace.str(), expected);
+    EXPECT_THAT(paths.describe(), HasSubstr("expat (scanner left it: "));
 }
 
 TEST_F(job_Run, MissingWorkbookFailsWithoutWritingAnything) {

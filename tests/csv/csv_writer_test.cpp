@@ -109,6 +109,18 @@ TEST(csv_Format, FieldsAreQuotedOnlyWhenTheyMustBe) {
     }
 }
 
+// What the readers mark plain, the writer copies without quotes.
+TEST(csv_Format, PlainTextIsWhatNeedsNoQuotes) {
+    EXPECT_TRUE(csv::is_plain("12.5 abc 中文"));
+    EXPECT_TRUE(csv::is_plain(""));
+    for (const std::string_view text : {"a,b", "say \"hi\"", "line\nbreak", "cr\r"}) {
+        EXPECT_FALSE(csv::is_plain(text)) << text;
+        std::string out;
+        csv::append_field(out, text);
+        EXPECT_NE(out, text);
+    }
+}
+
 TEST(csv_Format, EachDelimiterIsQuotedByTheSameRule) {
     struct Case {
         char delimiter;

@@ -260,13 +260,4 @@ TEST(core_TableBuilder, SettleAndClearGiveBackWhatWasCharged) {
     EXPECT_EQ(budget.used(), before);
 }
 
-// What the CSV writer copies without quotes.
-TEST(core_Table, PlainTextIsWhatNeedsNoQuotes) {
-    EXPECT_TRUE(workbook::is_plain_text("12.5 abc 中文"));
-    EXPECT_TRUE(workbook::is_plain_text(""));
-    for (const std::string_view text : {"a,b", "say \"hi\"", "line\nbreak", "cr\r"}) {
-        EXPECT_FALSE(workbook::is_plain_text(text)) << text;
-    }
-}
-
 }  // namespace

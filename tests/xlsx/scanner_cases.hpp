@@ -16,12 +16,12 @@
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
-#include "workbook/xlsx/part_slices.hpp"
-#include "workbook/xlsx/scan_place.hpp"
-#include "workbook/xlsx/shared_strings.hpp"
-#include "workbook/xlsx/styles.hpp"
-#include "workbook/xlsx/worksheet_reader.hpp"
-#include "workbook/xlsx/zip_archive.hpp"
+#include "workbook/xlsx/package/zip_archive.hpp"
+#include "workbook/xlsx/sheet/shared_strings.hpp"
+#include "workbook/xlsx/sheet/styles.hpp"
+#include "workbook/xlsx/sheet/worksheet_reader.hpp"
+#include "workbook/xlsx/slices/part_slices.hpp"
+#include "workbook/xlsx/tokens/scan_place.hpp"
 #include "xlsx/table_grid.hpp"
 
 namespace xlsx_test {
@@ -125,9 +125,9 @@ public:
         workbook::TableBuilder table(budget);
         const workbook::xlsx::WorksheetContext counted{strings_, styles_, false, progress};
         try {
-            const SheetParser by =
-                workbook::xlsx::read_worksheet(archive_, *archive_.find("xl/worksheets/sheet1.xml"),
-                                               "xl/worksheets/sheet1.xml", counted, table, budget, parser, slicing);
+            const SheetParser by = workbook::xlsx::read_worksheet(archive_, *archive_.find("xl/worksheets/sheet1.xml"),
+                                                                  "xl/worksheets/sheet1.xml", counted, table, budget,
+                                                                  {parser == SheetParser::scanner_first, slicing});
             if (used != nullptr) {
                 *used = by;
             }
@@ -192,7 +192,7 @@ inline StringsOutcome read_strings(const std::string& part, bool scanner_first,
     workbook::MemoryBudget budget(64U << 20U);
     try {
         const auto strings = workbook::xlsx::SharedStrings::read(
-            archive, *archive.find("xl/sharedStrings.xml"), "xl/sharedStrings.xml", budget, scanner_first, slicing);
+            archive, *archive.find("xl/sharedStrings.xml"), "xl/sharedStrings.xml", budget, {scanner_first, slicing});
         std::vector<std::string> texts;
         for (std::size_t i = 0; i < strings.size(); ++i) {
             texts.emplace_back(*strings.at(i));

@@ -1,15 +1,19 @@
-// Cell values of the first worksheet: each case is a small workbook built from
-// its parts, and the whole table that comes out is compared.
+// Cell values of a worksheet: each case is a small workbook built from its
+// parts, read by each of the .xlsx reader's paths (the XML parser, the scanner
+// in one piece, the scanner on slices), and the whole table that comes out is compared.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "support/xlsx_builder.hpp"
+#include "workbook/format_reader.hpp"
 #include "workbook/memory_budget.hpp"
+#include "workbook/read_paths.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
 #include "xlsx/table_grid.hpp"
 
@@ -26,22 +30,39 @@ struct CellCase {
     std::vector<std::pair<int, std::string>> custom_formats;
     bool date1904 = false;
     Grid expected;
+    // What the fast readings make of it: slices, or the scanner in one piece when
+    // the slices' rows do not follow in order, or the XML parser when the scanner leaves it.
+    std::string_view fast = "slices";
 };
 
 std::ostream& operator<<(std::ostream& out, const CellCase& c) {
     return out << c.name;
 }
 
-Grid read_grid(const XlsxBuilder& builder) {
+Grid read_grid(const XlsxBuilder& builder, const workbook::PathChoice& path, workbook::ReadPaths& paths) {
     const std::string package = builder.bytes();
     workbook::MemoryBudget budget(64U << 20U);
+    workbook::SheetRequest request{budget};
+    request.path = path;
+    request.paths = &paths;
     return test_support::table_grid(workbook::read_with(
-        workbook::xlsx::reader, workbook::Source::memory(std::as_bytes(std::span(package))), {budget}));
+        workbook::xlsx::reader, workbook::Source::memory(std::as_bytes(std::span(package))), request));
 }
+
+// Each reading of the worksheet alone: a fast one that gives up is an error, not the XML parser's turn.
+struct Path {
+    workbook::PathChoice choice;
+    std::string_view reading;  // as ReadPaths notes it
+};
+const std::vector<Path> paths = {
+    {{workbook::PathChoice::Reading::reference, false}, "expat"},
+    {{workbook::PathChoice::Reading::one_piece, true}, "scanner"},
+    {{workbook::PathChoice::Reading::slices, true}, "slices"},
+};
 
 class XlsxCells : public testing::TestWithParam<CellCase> {};
 
-TEST_P(XlsxCells, ReadsTheWholeTable) {
+TEST_P(XlsxCells, ReadsTheWholeTableOnEveryPath) {
     const CellCase& c = GetParam();
     XlsxBuilder builder;
     builder.sheet_data(c.rows).date1904(c.date1904);
@@ -51,7 +72,20 @@ TEST_P(XlsxCells, ReadsTheWholeTable) {
     if (!c.formats.empty()) {
         builder.cell_formats(c.formats, c.custom_formats);
     }
-    EXPECT_EQ(read_grid(builder), c.expected);
+    for (const Path& path : paths) {
+        workbook::PathChoice choice = path.choice;
+        std::string_view expected_reading = path.reading;
+        if (c.fast == "expat" && choice.strict) {
+            choice.strict = false;  // the scanner gives it up, and the XML parser reads it
+            expected_reading = "expat";
+        } else if (c.fast == "scanner" && expected_reading == "slices") {
+            expected_reading = "scanner";
+        }
+        workbook::ReadPaths read;
+        EXPECT_EQ(read_grid(builder, choice, read), c.expected) << path.reading;
+        ASSERT_FALSE(read.parts.empty());
+        EXPECT_EQ(read.parts.back().reading, expected_reading) << read.describe();
+    }
 }
 
 const std::vector<int> builtin_formats = {0, 14, 22, 31, 32, 46, 57};
@@ -230,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  false,
-                 {{"", "12", ""}, {"21", "", ""}, {"31", "32", "33"}}},
+                 {{"", "12", ""}, {"21", "", ""}, {"31", "32", "33"}},
+                 "scanner"},
         CellCase{"the_last_cell_for_a_place_wins",
                  R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="A1"><v>3</v></c></row>)"
                  R"(<row r="1"><c r="B1" t="inlineStr"><is><t>b</t></is></c></row>)",
@@ -238,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  false,
-                 {{"3", "b"}}},
+                 {{"3", "b"}},
+                 "scanner"},
         CellCase{"empty_rows_and_columns_inside_the_span",
                  R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>)"
                  R"(<row r="2" spans="1:3"/><row r="4"><c r="D4"><v>4</v></c></row>)",
@@ -264,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {},
             false,
-            {{"1"}}}),
+            {{"1"}},
+            "expat"}),
     [](const testing::TestParamInfo<CellCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "workbook/memory_budget.hpp"
-#include "workbook/xlsx/shared_strings.hpp"
+#include "workbook/xlsx/sheet/shared_strings.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
 #include "xlsx/scanner_cases.hpp"
 
@@ -59,7 +59,8 @@ TEST_P(XlsxMemoryBudget, IsAllGivenBackAfterReadingTheWorksheetAnyWay) {
                 bool failed = false;
                 try {
                     workbook::xlsx::read_worksheet(package.archive(), package.sheet_entry(), "xl/worksheets/sheet1.xml",
-                                                   package.context(), table, budget, parser, slicing);
+                                                   package.context(), table, budget,
+                                                   {parser == SheetParser::scanner_first, slicing});
                     const workbook::Table read = std::move(table).finish();
                 } catch (const workbook::Error&) {
                     failed = true;
@@ -81,7 +82,7 @@ TEST(xlsx_memory_budget, IsAllGivenBackAfterReadingSharedStringsAnyWay) {
             {
                 const auto strings =
                     workbook::xlsx::SharedStrings::read(archive, *archive.find("xl/sharedStrings.xml"),
-                                                        "xl/sharedStrings.xml", budget, scanner_first, slicing);
+                                                        "xl/sharedStrings.xml", budget, {scanner_first, slicing});
                 EXPECT_EQ(strings.size(), 3U);
                 EXPECT_GT(budget.used(), 5000U) << "what the strings hold is charged while they live";
             }

@@ -1,4 +1,4 @@
-// The package around the cells: finding the workbook and its first worksheet,
+// The package around the cells: finding the workbook and its worksheets,
 // both namespace vocabularies, and every way a package can be refused.
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/xlsx/part_slices.hpp"
+#include "workbook/xlsx/slices/part_slices.hpp"
 
 namespace {
 

@@ -3,14 +3,15 @@
 
 #include <string>
 
-#include "workbook/xlsx/cell_reference.hpp"
-#include "workbook/xlsx/part_name.hpp"
-#include "workbook/xlsx/text_escape.hpp"
+#include "workbook/cell_name.hpp"
+#include "workbook/xlsx/package/part_name.hpp"
+#include "workbook/xlsx/sheet/cell_reference.hpp"
+#include "workbook/xlsx/sheet/text_escape.hpp"
 
 namespace {
 
+using workbook::cell_name;
 using workbook::xlsx::append_unescaped;
-using workbook::xlsx::cell_name;
 using workbook::xlsx::parse_cell_reference;
 using workbook::xlsx::parse_row_number;
 using workbook::xlsx::ReferenceProblem;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "workbook/xlsx/read_ahead.hpp"
+#include "workbook/xlsx/bytes/read_ahead.hpp"
 
 namespace {
 

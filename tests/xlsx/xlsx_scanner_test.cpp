@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "workbook/format_reader.hpp"
 #include "workbook/memory_budget.hpp"
-#include "workbook/xlsx/read_ahead.hpp"
-#include "workbook/xlsx/sheet_scanner.hpp"
+#include "workbook/read_paths.hpp"
+#include "workbook/xlsx/bytes/read_ahead.hpp"
+#include "workbook/xlsx/sheet/sheet_scanner.hpp"
+#include "workbook/xlsx/tokens/read_again.hpp"
+#include "workbook/xlsx/xlsx_reader.hpp"
 #include "xlsx/scanner_cases.hpp"
 
 namespace {
@@ -256,8 +260,7 @@ TEST(xlsx_plain_cells, NumbersDatesAndPlainStringsAreMarked) {
         workbook::MemoryBudget budget(64U << 20U);
         workbook::TableBuilder builder(budget);
         workbook::xlsx::read_worksheet(package.archive(), package.sheet_entry(), "xl/worksheets/sheet1.xml",
-                                       package.context(), builder, budget,
-                                       scanner_first ? SheetParser::scanner_first : SheetParser::xml_parser);
+                                       package.context(), builder, budget, {scanner_first});
         const workbook::Table table = std::move(builder).finish();
         std::vector<std::pair<std::string, bool>> marks;
         table.for_each_row([&marks](std::uint32_t, std::span<const workbook::CellRef> cells) {
@@ -274,3 +277,71 @@ TEST(xlsx_plain_cells, NumbersDatesAndPlainStringsAreMarked) {
 }
 
 }  // namespace
+
+// Why and where the scanner gives a part up: the reason, and the offset in the
+// part of the token where it stopped, whatever the size of the reads.
+TEST(xlsx_hand_over, SaysWhyAndAtWhichByte) {
+    struct Case {
+        std::string rows_xml;
+        std::string token;  // where the scanner stops
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {R"(<row r="1"><c r="A1"><v>1</v></c></row><!-- note --><row r="2"/>)", "<!--",
+         "comment, CDATA, DOCTYPE or processing instruction"},
+        {"<row r=\"1\"><c r=\"A1\"><v>1\x01</v></c></row>", "1\x01", "text"},
+        {R"(<row r="1"><c r="A1" r="B1"><v>1</v></c></row>)", R"(<c r="A1" r="B1">)", "attributes"},
+        {R"(<row r="1"><c r="A1"><v>1</v></x></row>)", "</x>", "structure"},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = rows(c.rows_xml);
+        const Package package(xml);
+        const std::string expected = c.reason + " at byte " + std::to_string(xml.find(c.token));
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20U}) {
+            workbook::MemoryBudget budget(64U << 20U);
+            workbook::TableBuilder table(budget);
+            workbook::xlsx::SheetCells cells(package.context(), table, budget);
+            workbook::xlsx::HandOver hand_over;
+            EXPECT_FALSE(workbook::xlsx::scan_worksheet(chunked_reader(xml, chunk), cells, budget, &hand_over));
+            EXPECT_EQ(hand_over.why, expected) << chunk;
+        }
+    }
+}
+
+// The reader notes which reading read each part and why the scanner gave one up;
+// strict, the giving up is an error that says why.
+TEST(xlsx_hand_over, IsNotedAndStrictlyAnError) {
+    const std::string rows_xml = R"(<row r="1"><c r="A1"><v>1</v></c></row><!-- note -->)";
+    const std::string package = test_support::XlsxBuilder().sheet_data(rows_xml).bytes();
+    const auto source = workbook::Source::memory(std::as_bytes(std::span(package)));
+    workbook::MemoryBudget budget(64U << 20U);
+    workbook::ReadPaths paths;
+    workbook::SheetRequest request{budget};
+    request.paths = &paths;
+    EXPECT_EQ(test_support::table_grid(workbook::read_with(workbook::xlsx::reader, source, request)), Grid{{"1"}});
+    ASSERT_EQ(paths.parts.size(), 1U);
+    EXPECT_EQ(paths.parts[0].part, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(paths.parts[0].reading, "expat");
+    EXPECT_TRUE(paths.parts[0].handed_over.starts_with("scanner left it: comment")) << paths.describe();
+
+    request.path.strict = true;
+    try {
+        workbook::read_with(workbook::xlsx::reader, source, request);
+        ADD_FAILURE() << "a strict reading read a part that the scanner gives up";
+    } catch (const workbook::Error& error) {
+        EXPECT_EQ(error.kind(), workbook::ErrorKind::unsupported);
+        ASSERT_FALSE(error.trace().empty());
+        EXPECT_TRUE(error.trace().front().starts_with("left to the XML parser: comment")) << error.trace().front();
+    }
+}
+
+// The developer's switch, as CONVERT_CSV_XLSX_PATH spells it.
+TEST(xlsx_hand_over, PathChoicesAreParsed) {
+    using Reading = workbook::PathChoice::Reading;
+    EXPECT_EQ(workbook::parse_path_choice("expat"), (workbook::PathChoice{Reading::reference, false}));
+    EXPECT_EQ(workbook::parse_path_choice("scanner,strict"), (workbook::PathChoice{Reading::one_piece, true}));
+    EXPECT_EQ(workbook::parse_path_choice("strict"), (workbook::PathChoice{Reading::usual, true}));
+    EXPECT_EQ(workbook::parse_path_choice("slices"), (workbook::PathChoice{Reading::slices, false}));
+    EXPECT_EQ(workbook::parse_path_choice(""), std::nullopt);
+    EXPECT_EQ(workbook::parse_path_choice("fast"), std::nullopt);
+}

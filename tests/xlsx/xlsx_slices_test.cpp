@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "csv/field_rule.hpp"
 #include "workbook/cell_text.hpp"
 #include "workbook/memory_budget.hpp"
 #include "xlsx/scanner_cases.hpp"
@@ -113,7 +114,7 @@ TEST(xlsx_slices, LargeSharedStringTableIsReadInSlices) {
         std::vector<std::string> texts;
         for (std::size_t i = 0; i < strings->size(); ++i) {
             texts.emplace_back(*strings->at(i));
-            EXPECT_EQ(strings->plain(i), workbook::is_plain_text(texts.back())) << i;
+            EXPECT_EQ(strings->plain(i), csv::is_plain(texts.back())) << i;
         }
         EXPECT_EQ(texts, reference.strings) << size;
         EXPECT_GT(budget.used(), 500U * 4) << "what the strings hold stays charged";

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "workbook/memory_budget.hpp"
-#include "workbook/xlsx/sheet_scanner.hpp"
+#include "workbook/xlsx/sheet/string_scanner.hpp"
 #include "xlsx/scanner_cases.hpp"
 
 namespace {

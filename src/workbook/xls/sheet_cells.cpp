@@ -3,6 +3,7 @@
 #include <bit>
 #include <string>
 
+#include "workbook/cell_name.hpp"
 #include "workbook/xls/cell_values.hpp"
 #include "workbook/xls/substream_records.hpp"
 
@@ -174,11 +175,7 @@ void read_sheet_cells(std::span<const std::byte> stream, std::size_t position, c
 }
 
 std::string cell_name(std::uint32_t row, std::uint32_t column) {
-    std::string letters;
-    for (std::uint32_t rest = column + 1; rest > 0; rest = (rest - 1) / 26) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (rest - 1) % 26));
-    }
-    return "单元格 " + letters + std::to_string(row + 1);
+    return "单元格 " + workbook::cell_name(row, column);
 }
 
 }  // namespace workbook::xls

@@ -8,14 +8,15 @@
 
 #include "workbook/error.hpp"
 #include "workbook/sheet_choice.hpp"
-#include "workbook/xlsx/content_types.hpp"
-#include "workbook/xlsx/part_name.hpp"
-#include "workbook/xlsx/relationships.hpp"
-#include "workbook/xlsx/shared_strings.hpp"
-#include "workbook/xlsx/styles.hpp"
-#include "workbook/xlsx/workbook_part.hpp"
-#include "workbook/xlsx/worksheet_reader.hpp"
-#include "workbook/xlsx/zip_archive.hpp"
+#include "workbook/xlsx/package/content_types.hpp"
+#include "workbook/xlsx/package/part_name.hpp"
+#include "workbook/xlsx/package/relationships.hpp"
+#include "workbook/xlsx/package/workbook_part.hpp"
+#include "workbook/xlsx/package/zip_archive.hpp"
+#include "workbook/xlsx/part_route.hpp"
+#include "workbook/xlsx/sheet/shared_strings.hpp"
+#include "workbook/xlsx/sheet/styles.hpp"
+#include "workbook/xlsx/sheet/worksheet_reader.hpp"
 
 namespace workbook::xlsx {
 
@@ -143,10 +144,11 @@ void read_package(const ZipArchive& archive, const SheetRequest& request, TableB
         throw with_part(Error(ErrorKind::damaged, "找不到工作表“" + worksheets.names[chosen] + "”的部件"), target);
     }
 
+    const PartRoute route = route_for(request.path, request.paths);
     SharedStrings strings;
     if (const Relationship* part = relationships.find_type("sharedStrings")) {
         if (const auto entry = archive.find(part->target)) {
-            strings = SharedStrings::read(archive, *entry, part->target, budget);
+            strings = SharedStrings::read(archive, *entry, part->target, budget, route);
         }
     }
     CellStyles styles;
@@ -160,7 +162,7 @@ void read_package(const ZipArchive& archive, const SheetRequest& request, TableB
     if (request.progress != nullptr) {
         request.progress->begin(archive.declared_size(*sheet_entry));
     }
-    read_worksheet(archive, *sheet_entry, target, context, table, budget);
+    read_worksheet(archive, *sheet_entry, target, context, table, budget, route);
 }
 
 ZipArchive open_archive(const Source& source) {

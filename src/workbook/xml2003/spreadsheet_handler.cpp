@@ -13,8 +13,8 @@ namespace workbook::xml2003 {
 
 namespace {
 
-using xlsx::XmlAttributes;
-using xlsx::XmlName;
+using xml::XmlAttributes;
+using xml::XmlName;
 
 // Attributes in the spreadsheet namespace, or without a prefix as some producers write them,
 // found in one pass: cells are many, and each has a few.

@@ -14,19 +14,19 @@
 #include "workbook/number_format.hpp"
 #include "workbook/sheet_choice.hpp"
 #include "workbook/table.hpp"
-#include "workbook/xlsx/xml_parser.hpp"
+#include "workbook/xml/xml_parser.hpp"
 #include "workbook/xml2003/cell_places.hpp"
 #include "workbook/xml2003/cell_value.hpp"
 #include "workbook/xml2003/styles.hpp"
 
 namespace workbook::xml2003 {
 
-class SpreadsheetHandler final : public xlsx::XmlHandler {
+class SpreadsheetHandler final : public xml::XmlHandler {
 public:
     // Without a table only the worksheets' names are gathered.
     SpreadsheetHandler(MemoryBudget& budget, SheetChoice choice, TableBuilder* table);
 
-    void start_element(const xlsx::XmlName& name, const xlsx::XmlAttributes& attributes) override;
+    void start_element(const xml::XmlName& name, const xml::XmlAttributes& attributes) override;
     void end_element() override;
     void characters(std::string_view text) override;
 
@@ -48,12 +48,12 @@ private:
         other,
     };
 
-    Element child_of(Element parent, const xlsx::XmlName& name, const xlsx::XmlAttributes& attributes);
-    void begin_worksheet(const xlsx::XmlAttributes& attributes);
-    void begin_column(const xlsx::XmlAttributes& attributes);
-    void begin_row(const xlsx::XmlAttributes& attributes);
-    void begin_cell(const xlsx::XmlAttributes& attributes);
-    void begin_data(const xlsx::XmlAttributes& attributes);
+    Element child_of(Element parent, const xml::XmlName& name, const xml::XmlAttributes& attributes);
+    void begin_worksheet(const xml::XmlAttributes& attributes);
+    void begin_column(const xml::XmlAttributes& attributes);
+    void begin_row(const xml::XmlAttributes& attributes);
+    void begin_cell(const xml::XmlAttributes& attributes);
+    void begin_data(const xml::XmlAttributes& attributes);
     void end_cell();
     FormatClass style_class(std::string_view id);
     [[noreturn]] void fail_cell(std::string cause) const;

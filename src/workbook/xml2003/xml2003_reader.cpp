@@ -6,7 +6,7 @@
 #include <span>
 
 #include "workbook/error.hpp"
-#include "workbook/xlsx/xml_parser.hpp"
+#include "workbook/xml/xml_parser.hpp"
 #include "workbook/xml2003/spreadsheet_handler.hpp"
 
 namespace workbook::xml2003 {
@@ -24,7 +24,7 @@ void parse(const Source& source, SpreadsheetHandler& handler, ReadProgress* prog
             throw Error(ErrorKind::no_permission, "文件无法打开，可能没有读取权限或正被其他程序独占");
         }
     }
-    xlsx::XmlParser parser(handler);
+    xml::XmlParser parser(handler);
     parser.parse([&](std::span<char> buffer) -> std::size_t {
         std::size_t count = 0;
         if (source.in_memory()) {
