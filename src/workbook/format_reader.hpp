@@ -28,8 +28,8 @@ struct SheetRequest {
     // Readers of files that only carry an Excel name (web pages, text) set it to
     // what the file really was, in a few Chinese words; null for no one.
     std::string* found = nullptr;
-    PathChoice path{};                 // which readings the reader may use
-    ReadPaths* paths = nullptr;        // where the reader notes which reading read each part; null for no one
+    PathChoice path{};           // which readings the reader may use
+    ReadPaths* paths = nullptr;  // where the reader notes which reading read each part; null for no one
 };
 
 // Both throw Error on any failure, with the cause and the places it passed.

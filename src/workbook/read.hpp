@@ -24,8 +24,8 @@ struct ReadOptions {
     // Set by read_sheet when the file only carries an Excel name: what it really
     // was, in a few Chinese words ("网页（HTML）"); left alone for workbooks.
     std::string* found = nullptr;
-    PathChoice path{};                 // which readings the reader may use
-    ReadPaths* paths = nullptr;        // which reading read each part; null for no one
+    PathChoice path{};           // which readings the reader may use
+    ReadPaths* paths = nullptr;  // which reading read each part; null for no one
 };
 
 // Looks at the file's content, not its name, and reads the worksheet that
