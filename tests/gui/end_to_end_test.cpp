@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QTest>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "conversion/job.hpp"
@@ -12,6 +13,7 @@
 #include "gui/console_lines.hpp"
 #include "gui/modal.hpp"
 #include "gui/window_fixture.hpp"
+#include "logging/logging.hpp"
 #include "support/xlsx_builder.hpp"
 
 namespace {
@@ -30,6 +32,16 @@ std::string inline_row(int row, const std::string& first, const std::string& sec
 
 class EndToEnd : public gui_test::WindowTest {
 protected:
+    // The program's start-up passes INFO and above; the job's DEBUG lines never reach its window.
+    EndToEnd() : root_level_(logging::root_logger().level()) {
+        logging::root_logger().set_level(logging::levels::info);
+    }
+    ~EndToEnd() override { logging::root_logger().set_level(root_level_); }
+    EndToEnd(const EndToEnd&) = delete;
+    EndToEnd& operator=(const EndToEnd&) = delete;
+    EndToEnd(EndToEnd&&) = delete;
+    EndToEnd& operator=(EndToEnd&&) = delete;
+
     conversion::JobRunner runner() override { return conversion::run_job; }
 
     QString workbook_path(const std::string& name) const { return QString::fromStdString(folder.text() + "/" + name); }
@@ -71,6 +83,9 @@ protected:
     }
 
     test_support::TempFolder folder;
+
+private:
+    std::optional<int> root_level_;
 };
 
 const QColor black(QStringLiteral("black"));
