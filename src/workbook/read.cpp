@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/utf8_path.hpp"
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 const FormatReader* reader_for(ContentKind kind) {
     switch (kind) {
     case ContentKind::zip: return &xlsx::reader;
-    case ContentKind::compound_file: return &xls::reader;  // an encrypted .xlsx too, which that reader says
+    case ContentKind::compound_file:  // an encrypted .xlsx too, which that reader says
     case ContentKind::biff_stream: return &xls::reader;
     case ContentKind::xml_spreadsheet2003: return &xml2003::reader;
 #ifdef CONVERT_CSV_HAVE_HTML
@@ -102,9 +103,7 @@ auto dispatch(const fs::path& path, const ReadOptions& options, Use use) {
         error.set_path(platform::utf8_text(path));
         throw;
     } catch (const std::bad_alloc&) {
-        Error error = memory_exhausted();
-        error.set_path(platform::utf8_text(path));
-        throw error;
+        throw std::move(memory_exhausted().set_path(platform::utf8_text(path)));
     }
 }
 
