@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.hpp"
@@ -21,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::byte> stream(input.begin(), input.end());
     workbook::MemoryBudget budget(fuzz::budget_bytes);
     try {
-        fuzz::exercise(workbook::xls::read_workbook_stream(stream, biff_hint, budget));
+        workbook::TableBuilder table(budget);
+        workbook::xls::read_worksheet(stream, biff_hint, {budget}, table);
+        fuzz::exercise(std::move(table).finish());
     } catch (const workbook::Error&) {
     }
     return 0;
