@@ -28,10 +28,10 @@ std::string_view reading_name(PartReading reading) noexcept {
 }
 
 void fail_strict(std::string_view part_name, const HandOver& hand_over) {
-    Error error(ErrorKind::unsupported, "快速读取放弃了这个部件（严格模式）");
-    error.add_context("left to the XML parser: " + (hand_over.empty() ? std::string("slices") : hand_over.why));
-    error.add_context("part " + std::string(part_name));
-    throw error;
+    throw with_context(
+        with_context(Error(ErrorKind::unsupported, "快速读取放弃了这个部件（严格模式）"),
+                     "left to the XML parser: " + (hand_over.empty() ? std::string("slices") : hand_over.why)),
+        "part " + std::string(part_name));
 }
 
 }  // namespace workbook::xlsx
