@@ -10,4 +10,8 @@ std::string cell_name(std::uint32_t row, std::uint32_t column) {
     return letters + std::to_string(std::uint64_t{row} + 1);
 }
 
+std::string cell_context(std::uint32_t row, std::uint32_t column) {
+    return "cell " + cell_name(row, column);
+}
+
 }  // namespace workbook

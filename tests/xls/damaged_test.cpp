@@ -245,7 +245,7 @@ TEST(xls_damaged, ErrorTraceNamesStreamRecordAndCell) {
     const auto cell_error = read_error(sst_index_past_table());
     ASSERT_TRUE(cell_error);
     ASSERT_EQ(cell_error->trace().size(), 3U);
-    EXPECT_EQ(cell_error->trace()[0], "单元格 B3");
+    EXPECT_EQ(cell_error->trace()[0], "cell B3");
     EXPECT_EQ(cell_error->trace()[1].rfind("record 0x00FD", 0), 0U);
 }
 

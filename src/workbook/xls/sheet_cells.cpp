@@ -3,7 +3,6 @@
 #include <bit>
 #include <string>
 
-#include "workbook/cell_name.hpp"
 #include "workbook/xls/cell_values.hpp"
 #include "workbook/xls/substream_records.hpp"
 
@@ -172,10 +171,6 @@ void read_sheet_cells(std::span<const std::byte> stream, std::size_t position, c
     CellReader cells(globals, decoder, table);
     for_each_substream_record(stream, position, substream_end(stream, position, globals), progress, is_cell,
                               [&](const Record& record, RecordReader& records) { cells.read(record, records); });
-}
-
-std::string cell_name(std::uint32_t row, std::uint32_t column) {
-    return "单元格 " + workbook::cell_name(row, column);
 }
 
 }  // namespace workbook::xls

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "workbook/cell_name.hpp"
 #include "workbook/read_progress.hpp"
 #include "workbook/xls/record_reader.hpp"
 
@@ -43,9 +44,6 @@ private:
     std::size_t next_;
 };
 
-// "单元格 B3", for the trace of an error in a cell record.
-std::string cell_name(std::uint32_t row, std::uint32_t column);
-
 // Calls `read(record, records)` for each record of the substream whose BOF is at
 // `position`, up to its EOF; records of substreams nested in it (embedded
 // charts) are passed over. An error is traced to its record, and to its cell
@@ -78,7 +76,7 @@ void for_each_substream_record(std::span<const std::byte> stream, std::size_t po
             read(record, records);
         } catch (Error& error) {
             if (is_cell(record.type) && record.data.size() >= 4) {
-                error.add_context(cell_name(load_u16(record.data.data()), load_u16(record.data.data() + 2)));
+                error.add_context(cell_context(load_u16(record.data.data()), load_u16(record.data.data() + 2)));
             }
             error.add_context(record_context(record));
             throw;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "workbook/cell_name.hpp"
 #include "workbook/error.hpp"
 #include "workbook/xml2003/named_formats.hpp"
 #include "workbook/xml2003/spreadsheet_names.hpp"
@@ -279,11 +280,7 @@ FormatClass SpreadsheetHandler::style_class(std::string_view id) {
 }
 
 void SpreadsheetHandler::fail_cell(std::string cause) const {
-    std::string column;
-    for (std::uint32_t n = cell_column_ + 1; n > 0; n = (n - 1) / 26) {
-        column.insert(column.begin(), static_cast<char>('A' + (n - 1) % 26));
-    }
-    throw damaged(std::move(cause), "cell " + column + std::to_string(cell_row_ + 1));
+    throw damaged(std::move(cause), cell_context(cell_row_, cell_column_));
 }
 
 }  // namespace workbook::xml2003

@@ -50,7 +50,7 @@ bool parse_double(std::string_view text, double& value) noexcept {
 }  // namespace
 
 void SheetCells::fail_cell(std::string cause) const {
-    throw damaged(std::move(cause), "cell " + cell_name(cell_row_, cell_column_));
+    throw damaged(std::move(cause), cell_context(cell_row_, cell_column_));
 }
 
 void SheetCells::begin_row(const std::string_view* number) {
