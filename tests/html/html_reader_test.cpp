@@ -118,6 +118,10 @@ TEST(html_reader, WhichRowsAreData) {
 }
 
 TEST(html_reader, MarkupAsABrowserReadsIt) {
+    std::string attributes;  // far more than any export writes on one element
+    for (int i = 0; i < 1000; ++i) {
+        attributes += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    }
     const PageCase cases[] = {
         {"implied_end_tags", page("<table><tr><td>a<td>b<tr><td>c</table>"), "a,b\nc,\n"},
         {"upper_case_and_no_tbody", "<HTML><BODY><TABLE><TR><TD>A</TD><TD>b</TD></TR></TABLE></BODY></HTML>", "A,b\n"},
@@ -139,6 +143,7 @@ TEST(html_reader, MarkupAsABrowserReadsIt) {
          "<td>a<br/>b</td><td/><td>c</td></tr></tbody></table></body></html>",
          "\"a\nb\",,c\n"},
         {"cell_text_outside_cells_is_moved_before_the_table", page("<table>前<tr><td>a</td></tr></table>"), "a\n"},
+        {"an_element_with_a_thousand_attributes", page(table("<span" + attributes + ">a</span>|b~c")), "a,b\nc,\n"},
     };
     expect_cases(cases);
 }

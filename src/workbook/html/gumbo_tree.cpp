@@ -8,6 +8,8 @@ namespace workbook::html {
 
 #if CONVERT_CSV_GUMBO_ALLOCATOR  // Debian's libgumbo 0.10.1
 
+const std::size_t GumboTree::bytes_per_page_byte = 24;  // charged at first, then what was measured
+
 GumboTree::GumboTree(std::string_view utf8) {
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = ParserMemory::allocate;
@@ -29,6 +31,8 @@ std::optional<std::size_t> GumboTree::measured_peak() const noexcept {
 }
 
 #else  // the fork, which also stops at limits of its own: lifted, as libgumbo has none
+
+const std::size_t GumboTree::bytes_per_page_byte = 40;  // charged for as long as the tree lives
 
 GumboTree::GumboTree(std::string_view utf8) {
     GumboOptions options = kGumboDefaultOptions;

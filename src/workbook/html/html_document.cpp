@@ -81,7 +81,7 @@ void walk_document(std::string_view utf8, MemoryBudget& budget, DocumentVisitor&
         throw Error(ErrorKind::too_large, "网页超过 2 GB");
     }
     check_nesting(utf8);
-    BudgetCharge charge(budget, utf8.size() * tree_bytes_per_page_byte);
+    BudgetCharge charge(budget, utf8.size() * GumboTree::bytes_per_page_byte);
     const GumboTree document(utf8);
     if (const auto peak = document.measured_peak()) {
         charge.set(*peak);
