@@ -21,6 +21,10 @@ no_temporary_in() { ! compgen -G "$1/~convert_csv-*.tmp" >/dev/null; }
 # A file as the command line's messages name it: its full Windows path, with '\' as typed.
 shown_path() { windows_path "$1"; }
 
+# Wine (8) reads a code page from system32\c_<number>.nls and has none for 54936 (GB18030), which
+# Windows has: the GB18030 cases are left out under such a Wine, saying so.
+wine_has_gb18030() { [[ -f $WINEPREFIX/drive_c/windows/system32/c_54936.nls ]]; }
+
 cli() {  # FOLDER FILE: runs the CLI on FOLDER/FILE; its output in FOLDER/out, FOLDER/err
   local status=0
   run_wine "$build_dir/convert_csv_cli.exe" "$(windows_path "$1/$2")" >"$1/out" 2>"$1/err" || status=$?
@@ -109,8 +113,8 @@ run_cli_cases() {
 
   # Web pages named .xls: a bank's export (long style sheet first, the charset in a <meta>,
   # text around the table, x:str cells, <br>, &nbsp; and colspan) in GBK and in UTF-8, and
-  # Excel's single file web page with its GBK part in quoted-printable. The CSV bytes are
-  # those of the Linux build.
+  # Excel's single file web page with its part in GBK quoted-printable or UTF-8 base64. The CSV
+  # bytes are those of the Linux build.
   local page='<html xmlns:x="urn:schemas-microsoft-com:office:excel"><head><style>.xl65{mso-number-format:"\@";}
 td{border:.5pt solid windowtext;}</style>
 <meta http-equiv="Content-Type" content="text/html; charset=gb2312"><title>交易明细</title></head><body>
@@ -128,12 +132,25 @@ td{border:.5pt solid windowtext;}</style>
     '<html><body><table x:str><tr><td>=C3=FB=B3=C6</td><td>=B4=FA=C2=EB</td></tr=' \
     '><tr><td>=C6=D6=B7=A2=D2=F8=D0=D0</td><td>00600000</td></tr></table></body>=' \
     '</html>' '------=_NextPart_01--' >"$folder/单个文件网页.xls"
+  {
+    printf '%s\r\n' 'MIME-Version: 1.0' 'Content-Type: multipart/related; boundary="b"' '' '--b' \
+      'Content-Location: file:///C:/x/book.htm' 'Content-Transfer-Encoding: base64' \
+      'Content-Type: text/html; charset="utf-8"' ''
+    printf '%s' '<table><tr><td>名称</td><td>代码</td></tr><tr><td>浦发银行</td><td>00600000</td></tr></table>' | base64
+    printf '%s\r\n' '--b--'
+  } >"$folder/单个文件网页UTF8.xls"
   local bank='账号,户名,金额,日期,备注\r\n622202123456789012,张三,"1,234.50",2024/1/5,"转账&汇款\n第二行"\r\n00123,跨两列,,,\r\n'
-  for name in 网页 网页UTF8 单个文件网页; do
+  local names=(网页UTF8 单个文件网页UTF8)
+  if wine_has_gb18030; then
+    names+=(网页 单个文件网页)
+  else
+    log "  left out: 网页.xls and 单个文件网页.xls (GBK), as this Wine has no code page 54936"
+  fi
+  for name in "${names[@]}"; do
     case $name in
       网页) expected=$bank said='其实是网页（HTML，GB18030 编码）' ;;
       网页UTF8) expected=$bank said='其实是网页（HTML，UTF-8 编码）' ;;
-      单个文件网页) expected='名称,代码\r\n浦发银行,00600000\r\n' said='其实是单个文件网页（MHTML）' ;;
+      单个文件网页*) expected='名称,代码\r\n浦发银行,00600000\r\n' said='其实是单个文件网页（MHTML）' ;;
     esac
     cli "$folder" "$name.xls"
     check "$name: status 0" [ "$(cat "$folder/status")" = 0 ]
