@@ -4,7 +4,7 @@
 #   scripts/build-windows.sh             everything (the first run builds Qt: about 40 minutes)
 #   scripts/build-windows.sh STAGE...    only these stages, in the order given:
 #     toolchain  apt packages and the deb-src entry
-#     libs       expat, libzip, nettle and GoogleTest for mingw (cached)
+#     libs       expat, libzip, nettle, gumbo and GoogleTest for mingw (cached)
 #     qt         qtbase for mingw (cached)
 #     qt-cached  only tells (by its status) whether Qt is in the cache already
 #     cli        the command-line program and the Qt-free test programs (build-win/)

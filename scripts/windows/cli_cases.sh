@@ -21,6 +21,10 @@ no_temporary_in() { ! compgen -G "$1/~convert_csv-*.tmp" >/dev/null; }
 # A file as the command line's messages name it: its full Windows path, with '\' as typed.
 shown_path() { windows_path "$1"; }
 
+# Wine (8) reads a code page from system32\c_<number>.nls and has none for 54936 (GB18030), which
+# Windows has: the GB18030 cases are left out under such a Wine, saying so.
+wine_has_gb18030() { [[ -f $WINEPREFIX/drive_c/windows/system32/c_54936.nls ]]; }
+
 cli() {  # FOLDER FILE: runs the CLI on FOLDER/FILE; its output in FOLDER/out, FOLDER/err
   local status=0
   run_wine "$build_dir/convert_csv_cli.exe" "$(windows_path "$1/$2")" >"$1/out" 2>"$1/err" || status=$?
@@ -89,8 +93,7 @@ run_cli_cases() {
   finish_case xml_spreadsheet_2003
 
   # Text named .xls: GBK and UTF-16 tab-separated text; the code pages are Windows' own here,
-  # and each log says what the file really was. (Web pages and MHTML are not read by the Windows
-  # build yet: the HTML parser's source cannot be had for it.)
+  # and each log says what the file really was.
   folder=$cases/网页与文本
   mkdir -p "$folder"
   printf '代码\t名称\r\n600000\t1,234.50\r\n' | iconv -f UTF-8 -t GBK >"$folder/文本.xls"
@@ -107,6 +110,54 @@ run_cli_cases() {
     check "$name: the log says what it was" has "$folder/err" "这个 .xls 档案$said，已转换其中的表格"
   done
   finish_case text_files
+
+  # Web pages named .xls: a bank's export (long style sheet first, the charset in a <meta>,
+  # text around the table, x:str cells, <br>, &nbsp; and colspan) in GBK and in UTF-8, and
+  # Excel's single file web page with its part in GBK quoted-printable or UTF-8 base64. The CSV
+  # bytes are those of the Linux build.
+  local page='<html xmlns:x="urn:schemas-microsoft-com:office:excel"><head><style>.xl65{mso-number-format:"\@";}
+td{border:.5pt solid windowtext;}</style>
+<meta http-equiv="Content-Type" content="text/html; charset=gb2312"><title>交易明细</title></head><body>
+<h3>交易明细</h3>
+<table border=1><tr><th>账号<th>户名<th>金额<th>日期<th>备注
+<tr><td class=xl65 x:str>622202123456789012</td><td>张三</td><td x:num="1234.5">1,234.50</td><td>2024/1/5</td><td>转账&amp;汇款<br>第二行</td>
+<tr><td class=xl65>00123</td><td colspan=2>&nbsp;跨两列&nbsp;</td><td>&nbsp;</td><td></td>
+</table><p>打印时间：2024-01-05</p></body></html>'
+  printf '%s' "$page" | iconv -f UTF-8 -t GBK >"$folder/网页.xls"
+  printf '%s' "${page/charset=gb2312/charset=utf-8}" >"$folder/网页UTF8.xls"
+  printf '%s\r\n' 'MIME-Version: 1.0' 'X-Document-Type: Workbook' \
+    'Content-Type: multipart/related; boundary="----=_NextPart_01"' '' 'This document is a Single File Web Page.' '' \
+    '------=_NextPart_01' 'Content-Location: file:///C:/x/book.htm' 'Content-Transfer-Encoding: quoted-printable' \
+    'Content-Type: text/html; charset="gb2312"' '' \
+    '<html><body><table x:str><tr><td>=C3=FB=B3=C6</td><td>=B4=FA=C2=EB</td></tr=' \
+    '><tr><td>=C6=D6=B7=A2=D2=F8=D0=D0</td><td>00600000</td></tr></table></body>=' \
+    '</html>' '------=_NextPart_01--' >"$folder/单个文件网页.xls"
+  {
+    printf '%s\r\n' 'MIME-Version: 1.0' 'Content-Type: multipart/related; boundary="b"' '' '--b' \
+      'Content-Location: file:///C:/x/book.htm' 'Content-Transfer-Encoding: base64' \
+      'Content-Type: text/html; charset="utf-8"' ''
+    printf '%s' '<table><tr><td>名称</td><td>代码</td></tr><tr><td>浦发银行</td><td>00600000</td></tr></table>' | base64
+    printf '%s\r\n' '--b--'
+  } >"$folder/单个文件网页UTF8.xls"
+  local bank='账号,户名,金额,日期,备注\r\n622202123456789012,张三,"1,234.50",2024/1/5,"转账&汇款\n第二行"\r\n00123,跨两列,,,\r\n'
+  local names=(网页UTF8 单个文件网页UTF8)
+  if wine_has_gb18030; then
+    names+=(网页 单个文件网页)
+  else
+    log "  left out: 网页.xls and 单个文件网页.xls (GBK), as this Wine has no code page 54936"
+  fi
+  for name in "${names[@]}"; do
+    case $name in
+      网页) expected=$bank said='其实是网页（HTML，GB18030 编码）' ;;
+      网页UTF8) expected=$bank said='其实是网页（HTML，UTF-8 编码）' ;;
+      单个文件网页*) expected='名称,代码\r\n浦发银行,00600000\r\n' said='其实是单个文件网页（MHTML）' ;;
+    esac
+    cli "$folder" "$name.xls"
+    check "$name: status 0" [ "$(cat "$folder/status")" = 0 ]
+    check "$name: the CSV" same "$folder/$name$suffix" <(printf "$expected")
+    check "$name: the log says what it was" has "$folder/err" "这个 .xls 档案$said，已转换其中的表格"
+  done
+  finish_case web_pages
 
   # The old CSV open in another program that shares it with nobody.
   folder=$cases/占用

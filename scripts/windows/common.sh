@@ -252,37 +252,47 @@ nettle_prefix() {
   echo "$prefix"
 }
 
-# Static gumbo (the HTML5 parser of the web-page reader): plain C99 sources, compiled directly,
-# since the Debian source has no generated configure script. Not in extra_libraries yet: the
-# package archive this is built from does not serve gumbo-parser's source tarball, so the
-# Windows build leaves the web-page reader out (CMake finds no gumbo there).
+# Static gumbo (the HTML5 parser of the web-page reader). The archive does not serve the
+# gumbo-parser source package, so its sources come from the package that carries them:
+# ruby-nokogiri's fork of gumbo 0.10.1 (gumbo-parser/src, Apache-2.0; no custom allocator,
+# gumbo_destroy_output takes the output alone). Plain C99 with its generated tables in the
+# tarball, compiled directly.
 gumbo_prefix() {
   local source version prefix
-  source=$(fetch_source gumbo-parser)
-  version=$(basename "$source" | sed 's/^gumbo-parser-//')
+  source=$(fetch_source ruby-nokogiri)
+  version=$(basename "$source" | sed 's/^ruby-nokogiri-//')
   local flags=(-std=gnu99 -O2 -DNDEBUG)
-  prefix=$(library_prefix gumbo "$version" "${flags[@]}")
+  prefix=$(library_prefix gumbo-nokogiri "$version" "${flags[@]}")
+  local build_lock=
+  [[ -f $prefix/.complete ]] || lock_build "$prefix"
   if [[ ! -f $prefix/.complete ]]; then
     local build=$cache/build/$(basename "$prefix") file
     rm -rf "$prefix" "$build" && mkdir -p "$build" "$prefix/lib/pkgconfig" "$prefix/include"
-    log "building gumbo $version for mingw into $prefix"
-    for file in "$source"/src/*.c; do
-      nice -n 19 "$triplet-gcc-posix" "${flags[@]}" -I"$source/src" -c "$file" \
+    log "building gumbo (ruby-nokogiri $version) for mingw into $prefix"
+    for file in "$source"/gumbo-parser/src/*.c; do
+      nice -n 19 "$triplet-gcc-posix" "${flags[@]}" -I"$source/gumbo-parser/src" -c "$file" \
         -o "$build/$(basename "${file%.c}").o" >&2
     done
     "$triplet-ar" rcs "$prefix/lib/libgumbo.a" "$build"/*.o
-    cp "$source/src/gumbo.h" "$source/src/tag_enum.h" "$prefix/include/"
+    cp "$source/gumbo-parser/src/gumbo.h" "$prefix/include/"
     printf '%s\n' "prefix=$prefix" 'Name: gumbo' 'Description: HTML5 parser' "Version: ${version%%+*}" \
       'Cflags: -I${prefix}/include' 'Libs: -L${prefix}/lib -lgumbo' >"$prefix/lib/pkgconfig/gumbo.pc"
     rm -rf "$build"
     touch "$prefix/.complete"
   fi
+  [[ -z $build_lock ]] || unlock_build
   echo "$prefix"
+}
+
+# gumbo's licence as its source package gives it: the Apache-2.0 section of ruby-nokogiri's
+# list of the dependencies it carries.
+gumbo_licence() {
+  awk '/^### /{ on = /^### libgumbo and nokogumbo$/ } on' "$(fetch_source ruby-nokogiri)/LICENSE-DEPENDENCIES.md"
 }
 
 # Hook for one more library (e.g. a crypto library that a reader comes to need): add a
 # NAME_prefix function like the ones above and name it here.
-extra_libraries=(nettle)
+extra_libraries=(nettle gumbo)
 
 build_libraries() {
   expat_prefix >/dev/null
@@ -462,6 +472,7 @@ make_release() {
   cp "$(fetch_source expat)/expat/COPYING" "$stage/licenses/expat.txt"
   cp "$(fetch_source libzip)/LICENSE" "$stage/licenses/libzip.txt"
   cp "$(fetch_source nettle)/COPYING.LESSERv3" "$stage/licenses/nettle.txt"
+  gumbo_licence >"$stage/licenses/gumbo.txt"
   cp /usr/share/doc/libz-mingw-w64/copyright "$stage/licenses/zlib.txt"
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt"
   cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64.txt"

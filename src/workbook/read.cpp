@@ -11,9 +11,7 @@
 #include "platform/utf8_path.hpp"
 #include "workbook/error.hpp"
 #include "workbook/format_reader.hpp"
-#ifdef CONVERT_CSV_HAVE_HTML
 #include "workbook/html/html_reader.hpp"
-#endif
 #include "workbook/memory_budget.hpp"
 #include "workbook/sniff.hpp"
 #include "workbook/text/text_reader.hpp"
@@ -34,9 +32,7 @@ const FormatReader* reader_for(ContentKind kind) {
     case ContentKind::compound_file:  // an encrypted .xlsx too, which that reader says
     case ContentKind::biff_stream: return &xls::reader;
     case ContentKind::xml_spreadsheet2003: return &xml2003::reader;
-#ifdef CONVERT_CSV_HAVE_HTML
     case ContentKind::html: return &html::reader;  // MHTML too
-#endif
     case ContentKind::csv:
     case ContentKind::text: return &text::reader;
     default: return nullptr;

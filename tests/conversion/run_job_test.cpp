@@ -149,10 +149,8 @@ TEST_F(job_Run, AWebPageOrTextNamedXlsIsConvertedAndTheLogSaysWhatItWas) {
         std::string csv;
     };
     const Case cases[] = {
-#ifdef CONVERT_CSV_HAVE_HTML
         {"page.xls", "<html><body><h1>报表</h1><table><tr><td>账号</td><td>00123</td></tr></table></body></html>",
          "这个 .xls 档案其实是网页（HTML，UTF-8 编码），已转换其中的表格", "账号,00123\r\n"},
-#endif
         {"stock.xls", "代码\t名称\n600000\t1,234.50\n",
          "这个 .xls 档案其实是纯文本（以制表符分隔，UTF-8 编码），已转换其中的表格",
          "代码,名称\r\n600000,\"1,234.50\"\r\n"},

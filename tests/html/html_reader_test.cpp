@@ -5,6 +5,7 @@
 #include <string>
 
 #include "html/html_cases.hpp"
+#include "support/process.hpp"
 #include "support/text_encodings.hpp"
 
 namespace {
@@ -17,27 +18,34 @@ using test_support::gb18030;
 using workbook::ErrorKind;
 
 TEST(html_reader, Encodings) {
-    const std::string long_style = "<style>" + std::string(5000, ' ') + ".x{color:red}</style>";
     const PageCase cases[] = {
+        {"utf8_without_declaration", page(table("姓名|€")), "姓名,€\n"},
+        {"utf8_bom_over_meta", "\xEF\xBB\xBF" + page(table("姓名"), "<meta charset=gbk>"), "姓名\n"},
+        {"utf16le_bom", test_support::utf16_with_bom(page(table("姓名|😀"))), "姓名,😀\n"},
+        {"big5", page(table("\xA4\xA4\xA4\xE5"), "<meta charset=big5>"), "中文\n"},
+        {"windows_1252", page(table("caf\xE9"), "<meta charset=iso-8859-1>"), "café\n"},
+        {"meta_utf16_on_ascii_bytes_is_utf8", page(table("姓名"), "<meta charset=utf-16>"), "姓名\n"},
+        {"charset_that_lies_shows_replacement", page(table("a\xD5\xCB"), "<meta charset=utf-8>"),
+         "a\xEF\xBF\xBD\xEF\xBF\xBD\n"},
+    };
+    expect_cases(cases);
+
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
+    const std::string long_style = "<style>" + std::string(5000, ' ') + ".x{color:red}</style>";
+    const PageCase gb18030_cases[] = {
         {"meta_charset_gbk", gb18030(page(table("账号|金额"), "<meta charset=\"gbk\">")), "账号,金额\n"},
         {"http_equiv_gb2312",
          gb18030(page(table("姓名"), "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">")),
          "姓名\n"},
         {"meta_after_long_styles", gb18030(page(table("姓名"), long_style + "<meta charset='x-gbk'>")), "姓名\n"},
-        {"utf8_without_declaration", page(table("姓名|€")), "姓名,€\n"},
         {"gbk_without_declaration", gb18030(page(table("姓名|部门"))), "姓名,部门\n"},
-        {"utf8_bom_over_meta", "\xEF\xBB\xBF" + page(table("姓名"), "<meta charset=gbk>"), "姓名\n"},
-        {"utf16le_bom", test_support::utf16_with_bom(page(table("姓名|😀"))), "姓名,😀\n"},
-        {"big5", page(table("\xA4\xA4\xA4\xE5"), "<meta charset=big5>"), "中文\n"},
-        {"windows_1252", page(table("caf\xE9"), "<meta charset=iso-8859-1>"), "café\n"},
         {"meta_in_comment_ignored", gb18030(page(table("姓名"), "<!-- <meta charset=big5> -->")), "姓名\n"},
-        {"meta_utf16_on_ascii_bytes_is_utf8", page(table("姓名"), "<meta charset=utf-16>"), "姓名\n"},
-        {"charset_that_lies_shows_replacement", page(table("a\xD5\xCB"), "<meta charset=utf-8>"),
-         "a\xEF\xBF\xBD\xEF\xBF\xBD\n"},
         {"gt_in_quoted_attribute_before_meta", gb18030(page(table("姓名"), "<link title='a>b'><meta charset=gbk>")),
          "姓名\n"},
     };
-    expect_cases(cases);
+    expect_cases(gb18030_cases);
 }
 
 TEST(html_reader, SpansPlaceCellsByTheTableModel) {
@@ -118,6 +126,10 @@ TEST(html_reader, WhichRowsAreData) {
 }
 
 TEST(html_reader, MarkupAsABrowserReadsIt) {
+    std::string attributes;  // far more than any export writes on one element
+    for (int i = 0; i < 1000; ++i) {
+        attributes += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    }
     const PageCase cases[] = {
         {"implied_end_tags", page("<table><tr><td>a<td>b<tr><td>c</table>"), "a,b\nc,\n"},
         {"upper_case_and_no_tbody", "<HTML><BODY><TABLE><TR><TD>A</TD><TD>b</TD></TR></TABLE></BODY></HTML>", "A,b\n"},
@@ -139,6 +151,7 @@ TEST(html_reader, MarkupAsABrowserReadsIt) {
          "<td>a<br/>b</td><td/><td>c</td></tr></tbody></table></body></html>",
          "\"a\nb\",,c\n"},
         {"cell_text_outside_cells_is_moved_before_the_table", page("<table>前<tr><td>a</td></tr></table>"), "a\n"},
+        {"an_element_with_a_thousand_attributes", page(table("<span" + attributes + ">a</span>|b~c")), "a,b\nc,\n"},
     };
     expect_cases(cases);
 }
@@ -147,8 +160,6 @@ TEST(html_reader, SheetIsNamedAfterTheTitle) {
     EXPECT_EQ(html_test::sheet_names(page(table("a"), "<title>  2024 年\n报表 &amp; 汇总 </title>")),
               std::vector<std::string>{"2024 年 报表 & 汇总"});
     EXPECT_EQ(html_test::sheet_names(page(table("a"))), std::vector<std::string>{"Sheet1"});
-    EXPECT_EQ(html_test::sheet_names(gb18030(page(table("a"), "<meta charset=gbk><title>报表</title>"))),
-              std::vector<std::string>{"报表"});
     EXPECT_EQ(test_support::table_csv(
                   html_test::read_page(page(table("a"), "<title>报表</title>"), workbook::SheetChoice{1, "报表"})),
               "a\n");
@@ -158,9 +169,18 @@ TEST(html_reader, SheetIsNamedAfterTheTitle) {
     } catch (const workbook::Error& error) {
         EXPECT_EQ(error.kind(), ErrorKind::no_such_sheet);
     }
+
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
+    EXPECT_EQ(html_test::sheet_names(gb18030(page(table("a"), "<meta charset=gbk><title>报表</title>"))),
+              std::vector<std::string>{"报表"});
 }
 
 TEST(html_reader, SaysWhatTheFileWas) {
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
     std::string found;
     html_test::read_page(gb18030(page(table("a"), "<meta charset=gbk>")), {}, &found);
     EXPECT_EQ(found, "网页（HTML，GB18030 编码）");

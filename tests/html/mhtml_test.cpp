@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "html/html_cases.hpp"
+#include "support/process.hpp"
 #include "support/text_encodings.hpp"
 
 namespace {
@@ -108,6 +109,9 @@ std::string two_sheet_workbook() {
 }
 
 TEST(mhtml, SheetsAreTheHtmlPartsWithTablesNamedByTheList) {
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
     const std::string file = two_sheet_workbook();
     EXPECT_EQ(html_test::sheet_names(file), (std::vector<std::string>{"收入", "支出 & 其他"}));
     EXPECT_EQ(test_support::table_csv(html_test::read_page(file)), "项目,金额\n工资,00123\n");
@@ -128,13 +132,6 @@ TEST(mhtml, PartsDecoded) {
         {"quoted_printable_soft_breaks",
          mhtml({{"text/html; charset=utf-8", "quoted-printable", "a.htm", quoted_printable(page(table(long_text)))}}),
          long_text + "\n"},
-        {"base64_gbk",
-         mhtml({{"text/html; charset=gbk", "base64", "a.htm",
-                 base64(test_support::gb18030(page(table("账号|622202123456789012"))))}}),
-         "账号,622202123456789012\n"},
-        {"charset_from_the_meta_when_the_part_has_none",
-         mhtml({{"text/html", "8bit", "a.htm", test_support::gb18030(page(table("姓名"), "<meta charset=gbk>"))}}),
-         "姓名\n"},
         {"no_end_boundary", mhtml({{"text/html; charset=utf-8", "7bit", "a.htm", page(table("a|b"))}}, false), "a,b\n"},
         {"first_html_part_with_a_table",
          mhtml({{"text/html; charset=utf-8", "7bit", "a.htm", page("<p>目录</p>")},
@@ -145,6 +142,20 @@ TEST(mhtml, PartsDecoded) {
          mhtml({{"text/html; charset=utf-8", "quoted-printable", "a.htm", page(table("a=ZZb"))}}), "a=ZZb\n"},
     };
     html_test::expect_cases(cases);
+
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
+    const html_test::PageCase gb18030_cases[] = {
+        {"base64_gbk",
+         mhtml({{"text/html; charset=gbk", "base64", "a.htm",
+                 base64(test_support::gb18030(page(table("账号|622202123456789012"))))}}),
+         "账号,622202123456789012\n"},
+        {"charset_from_the_meta_when_the_part_has_none",
+         mhtml({{"text/html", "8bit", "a.htm", test_support::gb18030(page(table("姓名"), "<meta charset=gbk>"))}}),
+         "姓名\n"},
+    };
+    html_test::expect_cases(gb18030_cases);
 }
 
 TEST(mhtml, SingleSheetNamedByItsOwnList) {

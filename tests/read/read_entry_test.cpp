@@ -215,13 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
     read_content, ReadContent,
     testing::Values(
         ContentCase{"empty", "", ErrorKind::not_workbook, "空"},
-#ifdef CONVERT_CSV_HAVE_HTML
         ContentCase{"mhtml_without_a_table",
                     "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n",
                     ErrorKind::not_workbook, "表格"},
         ContentCase{"web_page_without_a_table", "<html><body><p>说明</p></body></html>", ErrorKind::not_workbook,
                     "表格"},
-#endif
         ContentCase{"text_with_a_nul_past_the_sniffed_start", std::string(9000, 'a') + "\n" + std::string(1, '\0'),
                     ErrorKind::not_workbook, "NUL"},
         ContentCase{"text_that_is_no_gb18030", "a\tb\n\xFF\xFF\n", ErrorKind::not_workbook, "GB18030"},
@@ -292,7 +290,6 @@ TEST_P(ReadConverted, WebPagesAndTextAreRead) {
 INSTANTIATE_TEST_SUITE_P(
     read_converted, ReadConverted,
     testing::Values(
-#ifdef CONVERT_CSV_HAVE_HTML
         ConvertedCase{"html", "<!DOCTYPE html><html><body><table><tr><td>1</td></tr></table></body></html>", "1",
                       "网页（HTML，UTF-8 编码）"},
         ConvertedCase{"html_saved_by_a_report_system",
@@ -306,7 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\n"
                       "Content-Type: text/html; charset=utf-8\r\n\r\n<table><tr><td>m</td></tr></table>\r\n--b--\r\n",
                       "m", "单个文件网页（MHTML）"},
-#endif
         ConvertedCase{"plain_text", "这是一段说明文字\n第二行\n", "这是一段说明文字",
                       "纯文本（每行一个字段，UTF-8 编码）"},
         ConvertedCase{"gbk_text", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\r\n", "你好，世界",

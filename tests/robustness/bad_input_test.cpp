@@ -144,11 +144,9 @@ std::vector<BadInput> bad_inputs() {
                       .part("content.xml", "<office:document-content/>")
                       .bytes()),
          "unsupported format", ".ods"},
-#ifdef CONVERT_CSV_HAVE_HTML
         {"web_page_without_a_table", "report.xls",
          bytes_of("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body><p>1</p></body></html>\n"),
          "not a workbook", "没有表格"},
-#endif
         {"text_with_a_nul_byte", "report.xls", bytes_of(std::string(9000, 'a') + "\n" + std::string(1, '\0') + "\n"),
          "not a workbook", "NUL"},
         {"text_that_is_no_gb18030", "report.xls", bytes_of("名称\t数量\r\n\xFF\xFF\r\n"), "not a workbook", "GB18030"},

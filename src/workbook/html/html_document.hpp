@@ -52,7 +52,4 @@ public:
 // estimate would not fit).
 void walk_document(std::string_view utf8, MemoryBudget& budget, DocumentVisitor& visitor);
 
-// What the parser's tree costs per byte of page, to judge a page before reading it.
-inline constexpr std::size_t tree_bytes_per_page_byte = 24;  // measured on exports: about 20 to 24
-
 }  // namespace workbook::html
