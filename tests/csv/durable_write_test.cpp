@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 #include "conversion/temp_folder.hpp"
 #include "csv/csv_writer.hpp"
+#include "csv/group_commit.hpp"
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
 #include "workbook/table.hpp"
@@ -36,13 +38,16 @@ struct Flush {
     bool folder = false;           // a folder rather than a file
     std::int64_t size = 0;         // of the flushed file
     std::int64_t target_size = 0;  // of the watched target at the time, -1 when it is absent
+    std::size_t present = 0;       // of the watched group's targets at the time
 };
 
 struct FlushLog {
     std::mutex mutex;
     fs::path target;
     std::vector<Flush> flushes;
-    bool fail_files = false;  // the flush of a file fails as a failing disk's does
+    std::vector<fs::path> group;  // targets watched together
+    bool fail_files = false;      // the flush of a file fails as a failing disk's does
+    std::int64_t fail_size = -1;  // only the flush of a file of this size fails
 };
 
 FlushLog& flush_log() {
@@ -72,7 +77,9 @@ bool note_flush(int descriptor) {
     FlushLog& log = flush_log();
     const std::lock_guard lock(log.mutex);
     flush.target_size = log.target.empty() ? -1 : size_of(log.target);
-    const bool fail = log.fail_files && !flush.folder;
+    flush.present = static_cast<std::size_t>(
+        std::count_if(log.group.begin(), log.group.end(), [](const fs::path& path) { return size_of(path) >= 0; }));
+    const bool fail = !flush.folder && (log.fail_files || flush.size == log.fail_size);
     log.flushes.push_back(std::move(flush));
     return fail;
 }
@@ -152,6 +159,88 @@ TEST(csv_Durability, AFailedFlushFailsTheWriteAndKeepsTheEarlierFile) {
     }
     EXPECT_EQ(test_support::read_bytes(target), earlier);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// A group of files committed at once: every file's bytes on the disk before any
+// of them takes its target's name, the folder flushed once after the last. A file
+// whose flush fails fails as its write alone would, in its place among the others.
+TEST(csv_Durability, AGroupFlushesItsFilesBeforeTheRenamesAndTheFolderOnceAfter) {
+    const test_support::TempFolder folder;
+    std::vector<fs::path> targets;
+    for (int i = 0; i < 4; ++i) {
+        targets.push_back(folder.path() / ("out" + std::to_string(i) + ".csv"));
+    }
+    const std::string earlier = "earlier,content\r\n";
+    test_support::write_bytes(targets[2], earlier);
+    // The one whose flush fails, alone: what its failure says.
+    const workbook::Table failing = table_of_rows(30);
+    std::string expected_message;
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().fail_files = true;
+    }
+    try {
+        csv::write_file(failing, targets[2]);
+    } catch (const workbook::Error& error) {
+        expected_message = error.message();
+    }
+    ASSERT_FALSE(expected_message.empty());
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().fail_files = false;
+        flush_log().group = targets;
+        flush_log().flushes.clear();
+    }
+
+    std::vector<std::string> outcomes;
+    std::vector<std::int64_t> sizes;
+    {
+        csv::GroupCommitter committer;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            auto file = csv::write_uncommitted(i == 2 ? failing : table_of_rows(10 + static_cast<int>(i)), targets[i]);
+            sizes.push_back(static_cast<std::int64_t>(fs::file_size(file->temporary_path())));
+            if (i == 2) {
+                const std::lock_guard lock(flush_log().mutex);
+                flush_log().fail_size = sizes.back();
+            }
+            committer.add(std::move(file), [&outcomes, i](const std::exception_ptr& failure, double) {
+                std::string outcome = std::to_string(i) + ": ";
+                try {
+                    if (failure) {
+                        std::rethrow_exception(failure);
+                    }
+                    outcome += "in place";
+                } catch (const workbook::Error& error) {
+                    outcome += error.message();
+                }
+                outcomes.push_back(outcome);
+            });
+        }
+        committer.finish();
+    }
+    std::vector<Flush> flushes;
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flushes = std::move(flush_log().flushes);
+        flush_log().group.clear();
+        flush_log().fail_size = -1;
+    }
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"0: in place", "1: in place", "2: " + expected_message, "3: in place"}));
+    ASSERT_FALSE(flushes.empty());
+    const Flush& last = flushes.back();
+    EXPECT_TRUE(last.folder);
+    EXPECT_EQ(last.present, targets.size()) << "the folder is flushed after every rename";
+    EXPECT_EQ(std::count_if(flushes.begin(), flushes.end(), [](const Flush& flush) { return flush.folder; }), 1);
+    for (const Flush& flush : flushes) {
+        if (!flush.folder) {
+            EXPECT_EQ(flush.present, 1U) << "only the earlier file is in place while the files flush";
+        }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_EQ(size_of(targets[i]), i == 2 ? static_cast<std::int64_t>(earlier.size()) : sizes[i]) << i;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
 }
 
 }  // namespace
