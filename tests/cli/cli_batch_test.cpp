@@ -154,7 +154,7 @@ TEST_F(cli_Batch, OneJobTellsEachFileWholeAndInOrder) {
     }
     for (const std::string& line : lines_of(result.err)) {
         for (const std::string& start : expected) {
-            if (line.find(start) != std::string::npos) {
+            if (line.starts_with(start)) {  // the plain line, not the one with the level
                 told.push_back(start);
                 break;
             }
