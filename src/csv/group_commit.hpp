@@ -29,7 +29,7 @@ public:
 
     // At most `waiting` files wait at once (each holds a file open); at most
     // `flushers` flushes run at once.
-    explicit GroupCommitter(std::size_t waiting = 64, std::size_t flushers = 8);
+    explicit GroupCommitter(std::size_t waiting = 64, std::size_t flushers = 64);
     GroupCommitter(const GroupCommitter&) = delete;
     GroupCommitter& operator=(const GroupCommitter&) = delete;
     GroupCommitter(GroupCommitter&&) = delete;
