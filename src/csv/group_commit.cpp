@@ -52,8 +52,9 @@ public:
             next_ = 0;
             ++round_;
         }
-        if (count > 1) {
-            start_.notify_all();
+        // As many helpers as the round has work for besides this thread's.
+        for (std::size_t i = 1; i < std::min(count, threads_.size() + 1); ++i) {
+            start_.notify_one();
         }
         take(step, count);
         std::unique_lock lock(mutex_);
