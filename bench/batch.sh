@@ -51,7 +51,7 @@ median() {
 
 # Section 1: folders of small workbooks against one workbook of their rows.
 small_section() {
-  local counts=(300 1000) count folder whole round load_start
+  local counts=(300 1000) count folder whole round load_start rounds=""
   [[ $quick -eq 1 ]] && counts=(30)
   load_start=$(uptime | sed 's/.*load average: //')
   echo "## Folders of small workbooks"
@@ -78,6 +78,7 @@ small_section() {
       t_one+=("$(seconds "$cli" -q -j 1 --output-dir "$data/small_out/j1" "$folder")")
       t_two+=("$(seconds "$cli" -q -j 2 --output-dir "$data/small_out/j2" "$folder")")
       echo "   $count files, round $round: ${t_whole[-1]} / ${t_one[-1]} / ${t_two[-1]} s" >&2
+      rounds+="$count files, round $round: ${t_whole[-1]} / ${t_one[-1]} / ${t_two[-1]} s"$'\n'
     done
     local m_whole m_one m_two
     m_whole=$(median "${t_whole[@]}")
@@ -89,7 +90,9 @@ small_section() {
   done
   rm -rf "$data/small_out"
   echo
-  echo "Load average after: $(uptime | sed 's/.*load average: //'). Runs (one workbook / -j 1 / -j 2, seconds) on standard error."
+  echo "Load average after: $(uptime | sed 's/.*load average: //'). The runs (one workbook / -j 1 / -j 2):"
+  echo
+  printf '%s' "$rounds" | sed 's/^/    /'
   echo
 }
 
