@@ -34,11 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Flush {
-    fs::path path;                 // what the descriptor names at the time of the call
-    bool folder = false;           // a folder rather than a file
-    std::int64_t size = 0;         // of the flushed file
-    std::int64_t target_size = 0;  // of the watched target at the time, -1 when it is absent
-    std::size_t present = 0;       // of the watched group's targets at the time
+    fs::path path;                          // what the descriptor names at the time of the call
+    bool folder = false;                    // a folder rather than a file
+    std::int64_t size = 0;                  // of the flushed file
+    std::int64_t target_size = 0;           // of the watched target at the time, -1 when it is absent
+    std::vector<std::int64_t> group_sizes;  // of the watched group's targets at the time, -1 when absent
 };
 
 struct FlushLog {
@@ -77,8 +77,9 @@ bool note_flush(int descriptor) {
     FlushLog& log = flush_log();
     const std::lock_guard lock(log.mutex);
     flush.target_size = log.target.empty() ? -1 : size_of(log.target);
-    flush.present = static_cast<std::size_t>(
-        std::count_if(log.group.begin(), log.group.end(), [](const fs::path& path) { return size_of(path) >= 0; }));
+    for (const fs::path& path : log.group) {
+        flush.group_sizes.push_back(size_of(path));
+    }
     const bool fail = !flush.folder && (log.fail_files || flush.size == log.fail_size);
     log.flushes.push_back(std::move(flush));
     return fail;
@@ -161,10 +162,10 @@ TEST(csv_Durability, AFailedFlushFailsTheWriteAndKeepsTheEarlierFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
-// A group of files committed at once: every file's bytes on the disk before any
-// of them takes its target's name, the folder flushed once after the last. A file
-// whose flush fails fails as its write alone would, in its place among the others.
-TEST(csv_Durability, AGroupFlushesItsFilesBeforeTheRenamesAndTheFolderOnceAfter) {
+// Files committed together, in whatever groups they fall: every file's bytes on the
+// disk before it takes its target's name, the folder flushed after the last rename.
+// A file whose flush fails fails as its write alone would, in its place among the others.
+TEST(csv_Durability, CommittedTogetherEachFileIsFlushedBeforeItsRenameAndTheFolderAfter) {
     const test_support::TempFolder folder;
     std::vector<fs::path> targets;
     for (int i = 0; i < 4; ++i) {
@@ -227,16 +228,27 @@ TEST(csv_Durability, AGroupFlushesItsFilesBeforeTheRenamesAndTheFolderOnceAfter)
     }
     EXPECT_EQ(outcomes,
               (std::vector<std::string>{"0: in place", "1: in place", "2: " + expected_message, "3: in place"}));
-    ASSERT_FALSE(flushes.empty());
-    const Flush& last = flushes.back();
-    EXPECT_TRUE(last.folder);
-    EXPECT_EQ(last.present, targets.size()) << "the folder is flushed after every rename";
-    EXPECT_EQ(std::count_if(flushes.begin(), flushes.end(), [](const Flush& flush) { return flush.folder; }), 1);
-    for (const Flush& flush : flushes) {
-        if (!flush.folder) {
-            EXPECT_EQ(flush.present, 1U) << "only the earlier file is in place while the files flush";
-        }
+    // However the files fall into groups: each file's bytes flushed while its
+    // target is not yet its own, a folder flush after the last rename.
+    std::vector<std::int64_t> after_renames;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        after_renames.push_back(i == 2 ? static_cast<std::int64_t>(earlier.size()) : sizes[i]);
     }
+    std::size_t files_flushed = 0;
+    for (const Flush& flush : flushes) {
+        if (flush.folder) {
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(std::find(sizes.begin(), sizes.end(), flush.size) - sizes.begin());
+        ASSERT_LT(i, targets.size()) << flush.path;
+        ++files_flushed;
+        EXPECT_EQ(flush.group_sizes[i], i == 2 ? static_cast<std::int64_t>(earlier.size()) : -1)
+            << "file " << i << " is flushed before it takes its name";
+    }
+    EXPECT_EQ(files_flushed, targets.size());
+    ASSERT_FALSE(flushes.empty());
+    EXPECT_TRUE(flushes.back().folder);
+    EXPECT_EQ(flushes.back().group_sizes, after_renames) << "the folder is flushed after every rename";
     for (std::size_t i = 0; i < targets.size(); ++i) {
         EXPECT_EQ(size_of(targets[i]), i == 2 ? static_cast<std::int64_t>(earlier.size()) : sizes[i]) << i;
     }
