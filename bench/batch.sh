@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# The command line on a batch: 1,000 small and 10 large workbooks in one folder,
-# converted with -j 1 and with -j <all cores>, against one process per file run
-# one after the other. Prints a Markdown section for bench/RESULTS.md.
+# The command line on a batch, in two sections for bench/RESULTS.md (Markdown on
+# standard output):
+#
+# 1. Folders of small workbooks (300 and 1,000 files of two sheets of 200 rows
+#    by 3 columns, `make_workbooks.py --small`) with -j 1 and -j 2, against one
+#    workbook that holds the same first-sheet rows: runs alternate, medians.
+# 2. 1,000 small and 10 large workbooks in one folder, converted with -j 1 and
+#    with -j <all cores>, against one process per file run one after the other.
 #
 #   bench/batch.sh CLI [--quick]     CLI: the convert_csv_cli to measure
+#   bench/batch.sh CLI --small       the first section only
 #
 # Environment: BENCH_DATA (where the workbooks go; /tmp/convert_csv_bench),
-# SMALL_ROWS (rows of each small workbook; 200), LARGE_ROWS (of each large one; 100000).
+# SMALL_ROWS (rows of each small workbook; 200), LARGE_ROWS (of each large one; 100000),
+# RUNS (alternating runs of the first section; 5).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli=$1
 quick=0
+small_only=0
 [[ "${2:-}" == "--quick" ]] && quick=1
+[[ "${2:-}" == "--small" ]] && small_only=1
 data=${BENCH_DATA:-/tmp/convert_csv_bench}/batch
+mkdir -p "$data"
 small_rows=${SMALL_ROWS:-200}
 large_rows=${LARGE_ROWS:-100000}
 small_count=1000
@@ -24,6 +34,71 @@ if [[ $quick -eq 1 ]]; then
   large_rows=20000
 fi
 cores=$(nproc)
+runs=${RUNS:-5}
+
+# seconds COMMAND...: the wall time of one run, its output thrown away.
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
+}
+
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Section 1: folders of small workbooks against one workbook of their rows.
+small_section() {
+  local counts=(300 1000) count folder whole round load_start rounds=""
+  [[ $quick -eq 1 ]] && counts=(30)
+  load_start=$(uptime | sed 's/.*load average: //')
+  echo "## Folders of small workbooks"
+  echo
+  echo "Each small workbook: two sheets of $small_rows rows by 3 columns (\`make_workbooks.py --small N --rows $small_rows --seed 1\`,"
+  echo "about 16 KB); the single workbook holds the same rows on its two sheets. \`convert_csv_cli -q\` with"
+  echo "\`--output-dir\`, every CSV replacing the one of the run before; $runs runs alternating, medians."
+  echo "Load average (1, 5, 15 min) before: $load_start."
+  echo
+  echo "| files | one workbook of their rows s | -j 1 s | -j 2 s | -j 1 ÷ one workbook (≤ 3) | -j 1 ÷ -j 2 (≥ 1.8) |"
+  echo "|---:|---:|---:|---:|---:|---:|"
+  for count in "${counts[@]}"; do
+    folder=$data/small_$count
+    whole=$folder.xlsx
+    if [[ ! -f "$whole" ]]; then
+      echo "== generating $count small workbooks" >&2
+      rm -rf "$folder"
+      python3 "$root/bench/make_workbooks.py" --small "$count" --rows "$small_rows" --seed 1 "$folder"
+    fi
+    local t_whole=() t_one=() t_two=()
+    rm -rf "$data/small_out"
+    for ((round = 0; round < runs; round++)); do
+      t_whole+=("$(seconds "$cli" -q --output-dir "$data/small_out/whole" "$whole")")
+      t_one+=("$(seconds "$cli" -q -j 1 --output-dir "$data/small_out/j1" "$folder")")
+      t_two+=("$(seconds "$cli" -q -j 2 --output-dir "$data/small_out/j2" "$folder")")
+      echo "   $count files, round $round: ${t_whole[-1]} / ${t_one[-1]} / ${t_two[-1]} s" >&2
+      rounds+="$count files, round $round: ${t_whole[-1]} / ${t_one[-1]} / ${t_two[-1]} s"$'\n'
+    done
+    local m_whole m_one m_two
+    m_whole=$(median "${t_whole[@]}")
+    m_one=$(median "${t_one[@]}")
+    m_two=$(median "${t_two[@]}")
+    diff -rq "$data/small_out/j1" "$data/small_out/j2" >/dev/null || echo "the outputs of -j 1 and -j 2 DIFFER" >&2
+    echo "| $count | $m_whole | $m_one | $m_two | $(awk -v a="$m_one" -v b="$m_whole" 'BEGIN { printf "%.2f", a / b }') |" \
+      "$(awk -v a="$m_one" -v b="$m_two" 'BEGIN { printf "%.2f", a / b }') |"
+  done
+  rm -rf "$data/small_out"
+  echo
+  echo "Load average after: $(uptime | sed 's/.*load average: //'). The runs (one workbook / -j 1 / -j 2):"
+  echo
+  printf '%s' "$rounds" | sed 's/^/    /'
+  echo
+}
+
+small_section
+[[ $small_only -eq 1 ]] && exit 0
+
 load_before=$(uptime | sed 's/.*load average: //')
 
 # One workbook of each size, copied under many names: the time is in the reading,
@@ -40,15 +115,6 @@ if [[ ! -d "$input" ]]; then
   for ((i = 0; i < large_count; i++)); do cp "$large_seed" "$input/large_$(printf '%02d' "$i").xlsx"; done
 fi
 mapfile -t files < <(find "$input" -maxdepth 1 -name '*.xlsx' | sort)
-
-# seconds COMMAND...: the wall time of one run, its output thrown away.
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || true
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.2f", ns / 1e9 }'
-}
 
 one_by_one() {
   local file

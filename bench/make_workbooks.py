@@ -15,6 +15,11 @@ write them. The same seed and row count give the same bytes.
     make_workbooks.py --rows 1000000 --seed 1 out.xlsx
     make_workbooks.py --rows 65535 --seed 1 out.xls
     make_workbooks.py --rows 100000 --seed 1 --xml2003 out.xls   (XML Spreadsheet 2003)
+    make_workbooks.py --rows 200 --small 300 --seed 1 FOLDER       (a batch of small workbooks)
+
+--small N writes a batch instead: N small workbooks small_0000.xlsx ... into FOLDER, each
+with two sheets of --rows rows in 3 columns (id, pooled name, amount), and FOLDER.xlsx
+beside the folder, whose two sheets hold the same rows of all N, in order.
 
 Only the standard library: zipfile and zlib for the package, struct for the
 BIFF8 records and the compound file around them.
@@ -22,6 +27,7 @@ BIFF8 records and the compound file around them.
 
 import argparse
 import datetime
+import os
 import random
 import struct
 import sys
@@ -273,6 +279,76 @@ def write_xlsx(path, rows, seed):
             strings.write(b"</sst>")
 
 
+# ---- a batch of small .xlsx ---------------------------------------------------
+
+SMALL_HEADER = ["编号", "姓名", "金额"]
+
+
+def small_package_parts(sheet_count):
+    overrides = "".join(f'<Override PartName="/xl/worksheets/sheet{i}.xml" '
+                        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+                        for i in range(2, sheet_count + 1))
+    content_types = CONTENT_TYPES.replace("</Types>", overrides + "</Types>")
+    relationships = "".join(f'<Relationship Id="rId{i + 10}" Type="{DOC_REL}/worksheet" '
+                            f'Target="worksheets/sheet{i}.xml"/>' for i in range(2, sheet_count + 1))
+    workbook_rels = WORKBOOK_RELS.replace("</Relationships>", relationships + "</Relationships>")
+    sheets = "".join(f'<sheet name="数据{i}" sheetId="{i}" r:id="rId{i + 10}"/>' for i in range(2, sheet_count + 1))
+    workbook = WORKBOOK.replace("</sheets>", sheets + "</sheets>")
+    return content_types, workbook_rels, workbook
+
+
+def small_sheet_xml(rows):
+    """`rows`: (id, shared string index of the name, cents) each."""
+    head = SHEET_HEAD.replace("A1:J{last}", f"A1:C{len(rows)}")
+    out = [head]
+    for number, (ident, name, cents) in enumerate(rows, start=1):
+        out.append(f'<row r="{number}" spans="1:3" x14ac:dyDescent="0.2">'
+                   f'<c r="A{number}"><v>{ident}</v></c>'
+                   f'<c r="B{number}" t="s"><v>{len(SMALL_HEADER) + name}</v></c>'
+                   f'<c r="C{number}" s="1"><v>{cents / 100!r}</v></c></row>')
+    out.append(SHEET_TAIL)
+    return "".join(out)
+
+
+def write_small_xlsx(path, sheets, names):
+    """A workbook whose sheets hold `sheets` (lists of (id, name pool index, cents))."""
+    content_types, workbook_rels, workbook = small_package_parts(len(sheets))
+    used = sorted({name for rows in sheets for _, name, _ in rows})
+    index = {name: i for i, name in enumerate(used)}
+    sheets = [[(ident, index[name], cents) for ident, name, cents in rows] for rows in sheets]
+    references = sum(len(rows) for rows in sheets)
+    strings = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+               f'<sst xmlns="{MAIN_NS}" count="{references}" uniqueCount="{len(SMALL_HEADER) + len(used)}">' +
+               "".join(shared_string_item(text) for text in SMALL_HEADER) +
+               "".join(shared_string_item(names[name]) for name in used) + "</sst>")
+    parts = [("[Content_Types].xml", content_types), ("_rels/.rels", PACKAGE_RELS), ("docProps/app.xml", APP),
+             ("docProps/core.xml", CORE), ("xl/workbook.xml", workbook), ("xl/_rels/workbook.xml.rels", workbook_rels),
+             ("xl/styles.xml", STYLES)]
+    parts += [(f"xl/worksheets/sheet{i}.xml", small_sheet_xml(rows)) for i, rows in enumerate(sheets, start=1)]
+    parts.append(("xl/sharedStrings.xml", strings))
+    with zipfile.ZipFile(path, "w", compression=zipfile.ZIP_DEFLATED, compresslevel=6) as package:
+        for name, text in parts:
+            item = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            item.compress_type = zipfile.ZIP_DEFLATED
+            package.writestr(item, text.encode("utf-8"), compresslevel=6)
+
+
+def write_small_batch(folder, count, rows, seed):
+    rng = random.Random(seed)
+    names, _ = make_pools(rng)
+    os.makedirs(folder, exist_ok=True)
+    whole = ([], [])
+    for file in range(count):
+        sheets = []
+        for sheet in range(2):
+            first = (file * 2 + sheet) * rows
+            sheets.append([(first + i + 1, rng.randrange(len(names)), rng.randrange(-50_000, 10_000_000))
+                           for i in range(rows)])
+            whole[sheet].extend(sheets[-1])
+        write_small_xlsx(os.path.join(folder, f"small_{file:04d}.xlsx"), sheets, names)
+    write_small_xlsx(folder.rstrip("/") + ".xlsx", list(whole), names)
+
+
 # ---- .xls ---------------------------------------------------------------------
 
 MAX_RECORD = 8224
@@ -511,11 +587,15 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--xml2003", action="store_true",
                         help="write the XML Spreadsheet 2003 of Excel's \"Save as XML\", whatever the name")
-    parser.add_argument("output", help="a path ending in .xlsx or .xls")
+    parser.add_argument("--small", type=int, metavar="N",
+                        help="write N small workbooks into the folder OUTPUT and their rows in one, OUTPUT.xlsx")
+    parser.add_argument("output", help="a path ending in .xlsx or .xls (a folder with --small)")
     args = parser.parse_args()
     if args.rows < 1:
         sys.exit("--rows must be at least 1")
-    if args.xml2003:
+    if args.small is not None:
+        write_small_batch(args.output, args.small, args.rows, args.seed)
+    elif args.xml2003:
         write_xml2003(args.output, args.rows, args.seed)
     elif args.output.endswith(".xlsx"):
         write_xlsx(args.output, args.rows, args.seed)

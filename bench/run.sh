@@ -28,7 +28,7 @@ bash "$root/bench/setup.sh"
 
 echo "== building (Release) in $build" >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONVERT_CSV_BENCH=ON >/dev/null
-targets=(convert_csv_cli inflate_floor)
+targets=(convert_csv_cli inflate_floor xls_floor)
 # The window's benchmark needs the window program's library (Qt).
 if grep -q '^build gui_stall' "$build/build.ninja" 2>/dev/null; then
   targets+=(gui_stall)
@@ -133,10 +133,12 @@ for file_rows in "${files[@]}"; do
     if "$build/inflate_floor" --isal "$data/$file" >/dev/null 2>&1; then
       measure_median "isal_inflate" "$file" "$build/inflate_floor" --isal "$data/$file"
     fi
+  elif [[ "$file" != *_xml2003.xls ]]; then
+    measure_median "xls_floor" "$file" "$build/xls_floor" "$data/$file"
   fi
   other_converters "$file"
 done
-grep -v '#' "$results" | grep -v '^convert_csv_cli \|^zlib_inflate \|^isal_inflate ' >>"$results.median" || true
+grep -v '#' "$results" | grep -v '^convert_csv_cli \|^zlib_inflate \|^isal_inflate \|^xls_floor ' >>"$results.median" || true
 load_after=$(uptime | sed 's/.*load average: //')
 rm -rf "$profile"
 
@@ -175,14 +177,14 @@ table=$(mktemp)
 
 ratios=$(mktemp)
 {
-  echo "| file | ours ÷ zlib inflate (≤ 1.5, stretch ≤ 1.0) | fastest other ÷ ours | fastest other | peak ÷ (1.5 × CSV + 64 MiB) (≤ 1.0) |"
+  echo "| file | ours ÷ floor: zlib inflate (≤ 1.5, stretch ≤ 1.0); .xls: its records walked (\`xls_floor\`) | fastest other ÷ ours | fastest other | peak ÷ (1.5 × CSV + 64 MiB) (≤ 1.0) |"
   echo "|---|---:|---:|---|---:|"
   for file_rows in "${files[@]}"; do
     file=${file_rows%%:*}
     awk -v file="$file" -v csv="$(csv_size "$file")" '
       $2 == file && $1 == "convert_csv_cli" { ours = $3; peak = $4 * 1024 }
-      $2 == file && $1 == "zlib_inflate" { floor = $3 }
-      $2 == file && $1 != "convert_csv_cli" && $1 !~ /inflate$/ && $5 == "ok" {
+      $2 == file && ($1 == "zlib_inflate" || $1 == "xls_floor") { floor = $3 }
+      $2 == file && $1 != "convert_csv_cli" && $1 !~ /inflate$|_floor$/ && $5 == "ok" {
         if (best == "" || $3 < best) { best = $3; best_name = $1 } }
       function verdict(ok) { return ok ? " (met)" : " (missed)" }
       END {

@@ -9,10 +9,13 @@
 #include <ostream>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 #include "conversion/job.hpp"
 #include "conversion/utf8_path.hpp"
 #include "conversion/workbook_name.hpp"
+#include "csv/group_commit.hpp"
+#include "held_output.hpp"
 #include "interrupt_flag.hpp"
 #include "json_report.hpp"
 #include "memory_admission.hpp"
@@ -45,7 +48,11 @@ conversion::JobRequest request_for(const InputFile& file, const Options& options
     return request;
 }
 
-// The files of the batch go to the threads in order; each thread converts one at a time.
+// The files of the batch go to the threads in order; each thread converts one at a
+// time. With more than one file, a file's CSV is committed by a committer while
+// the next converts, and what the file's conversion said is held until then: it
+// goes out whole, as it would have without the wait, once the CSV is in place
+// (or its commit failed), and only then is the file counted and reported.
 class Batch {
 public:
     Batch(const std::vector<InputFile>& files, const Options& options, logging::Logger& logger, std::ostream& out,
@@ -62,6 +69,9 @@ public:
         report_ = report;
         progress_ = progress;
         const unsigned threads = std::max(1U, std::min<unsigned>(jobs, static_cast<unsigned>(files_.size())));
+        if (files_.size() > 1) {
+            committer_.emplace();
+        }
         if (threads == 1) {
             work(/*direct=*/true);
         } else {
@@ -69,6 +79,9 @@ public:
             for (unsigned i = 0; i < threads; ++i) {
                 workers.emplace_back([this] { work(/*direct=*/false); });
             }
+        }
+        if (committer_) {
+            committer_->finish();
         }
         counts_.interrupted = interrupt_.raised();
         return counts_;
@@ -89,7 +102,49 @@ private:
     }
 
     void convert(const InputFile& file, bool direct) {
+        if (committer_) {
+            convert_held(file, direct);
+            return;
+        }
         const auto start = Clock::now();
+        workbook::ReadProgress* reading = started(file, direct);
+        conversion::JobOutcome outcome;
+        if (!refused(file, logger_, out_, err_, outcome)) {
+            outcome = admitted(file, reading, /*shared=*/false, [&](const conversion::JobRequest& request) {
+                return conversion::convert(request, logger_, out_, err_, out_);
+            });
+        }
+        count(file, outcome, start);
+    }
+
+    // A file whose CSV the committer puts in place.
+    void convert_held(const InputFile& file, bool direct) {
+        struct Held {
+            explicit Held(const logging::Logger& logger) : output(logger) {}
+            HeldOutput output;
+            conversion::StagedJob job;
+        };
+        const auto start = Clock::now();
+        workbook::ReadProgress* reading = started(file, direct);
+        auto held = std::make_shared<Held>(logger_);
+        HeldOutput& said = held->output;
+        if (!refused(file, said.logger(), said.preview(), said.trace(), held->job.outcome)) {
+            held->job = admitted(file, reading, /*shared=*/!direct, [&](const conversion::JobRequest& request) {
+                return conversion::convert_staged(request, said.logger(), said.preview(), said.trace(), out_);
+            });
+        }
+        std::unique_ptr<csv::ReplacingFile> written = std::move(held->job.uncommitted);
+        committer_->add(std::move(written),
+                        [this, &file, held, start](const std::exception_ptr& failure, double seconds) {
+                            held->output.release(logger_, out_, err_);
+                            const conversion::JobOutcome outcome =
+                                conversion::finish_staged(std::move(held->job), failure, seconds, logger_, err_);
+                            count(file, outcome, start);
+                        });
+    }
+
+    // The file on the progress line; the progress of its read, when the line shows it.
+    workbook::ReadProgress* started(const InputFile& file, bool direct) {
         // One file at a time: the line can say how far its worksheet is.
         workbook::ReadProgress* reading = direct && progress_ != nullptr ? &reading_ : nullptr;
         if (reading != nullptr) {
@@ -98,28 +153,30 @@ private:
         if (progress_ != nullptr) {
             progress_->started(file.path, reading);
         }
-        conversion::JobOutcome outcome;
+        return reading;
+    }
+
+    // A folder without a workbook, or a name that fails the window's check: its
+    // lines and its outcome, nothing read. False for a workbook to convert.
+    static bool refused(const InputFile& file, logging::Logger& logger, std::ostream& preview, std::ostream& trace,
+                        conversion::JobOutcome& outcome) {
         if (file.empty_folder) {
             outcome.kind = "no workbook";
             outcome.message = "转档失败：文件夹 " + file.path + " 中没有 .xlsx 或 .xls 档案。";
-            logger_.error(outcome.message);
-        } else if (!file.base) {
+            logger.error(outcome.message);
+            return true;
+        }
+        if (!file.base) {
             // The window's check: its two lines, nothing read.
-            outcome.result = conversion::run_job(file.path, logger_, out_, err_);
+            outcome.result = conversion::run_job(file.path, logger, preview, trace);
             outcome.kind = "wrong extension";
             outcome.message = "检测异常：选择的文件格式(非xlsx或xls)错误。";
-        } else if (direct) {
-            outcome = convert_admitted(file, out_, err_, reading, /*shared=*/false);
-        } else {
-            // Each table's rendering and each trace go out whole, not mixed with
-            // another's (and the standard streams are not synchronised for threads).
-            std::ostringstream preview;
-            std::ostringstream trace;
-            outcome = convert_admitted(file, preview, trace, nullptr, /*shared=*/true);
-            const std::lock_guard lock(out_mutex_);
-            out_ << preview.view() << std::flush;
-            err_ << trace.view() << std::flush;
+            return true;
         }
+        return false;
+    }
+
+    void count(const InputFile& file, const conversion::JobOutcome& outcome, Clock::time_point start) {
         const bool converted = outcome.result == conversion::JobResult::converted;
         const double seconds = seconds_since(start);
         const std::lock_guard lock(counts_mutex_);
@@ -132,8 +189,11 @@ private:
         }
     }
 
-    conversion::JobOutcome convert_admitted(const InputFile& file, std::ostream& preview, std::ostream& trace,
-                                            workbook::ReadProgress* reading, bool shared) {
+    // What `run` gives for the file's request, once the memory admission lets it in.
+    template <typename Run>
+    std::invoke_result_t<const Run&, const conversion::JobRequest&> admitted(const InputFile& file,
+                                                                             workbook::ReadProgress* reading,
+                                                                             bool shared, const Run& run) {
         conversion::JobRequest request = request_for(file, options_);
         request.progress = reading;
         if (options_.output_dir) {
@@ -150,7 +210,7 @@ private:
             request.shared_budget = &budget_;
             request.read_alone = [&admitted] { admitted.go_alone(); };
         }
-        return conversion::convert(request, logger_, preview, trace, out_);
+        return run(request);
     }
 
     const std::vector<InputFile>& files_;
@@ -165,9 +225,9 @@ private:
     ProgressLine* progress_ = nullptr;
     workbook::ReadProgress reading_;  // of the one file being converted when `direct`
     std::atomic<std::size_t> next_{0};
-    std::mutex out_mutex_;
     std::mutex counts_mutex_;
     BatchCounts counts_;
+    std::optional<csv::GroupCommitter> committer_;  // last: its thread calls back into the above
 };
 
 }  // namespace

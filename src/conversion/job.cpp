@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "csv/csv_writer.hpp"
@@ -116,10 +117,23 @@ workbook::Table read_table(const JobRequest& request, const workbook::SheetChoic
     return workbook::read_sheet(path, options);
 }
 
-// Reads one sheet and writes it to `output`; false when either failed.
+void log_written(logging::Logger& logger, const std::string& output, double seconds) {
+    logger.log(logging::levels::good, "你的文件已经成功转档为utf8格式的csv档案");
+    logger.warning("转出档案:" + output);
+    logger.warning("转出成功：共使用" + elapsed_text(seconds) + "秒转出文件");
+}
+
+void add_sheet(JobOutcome& outcome, const std::string& output, std::size_t rows, std::size_t columns) {
+    outcome.outputs.push_back(output);
+    outcome.rows += rows;
+    outcome.columns = std::max(outcome.columns, columns);
+}
+
+// Reads one sheet and writes it to `output`; false when either failed. With
+// `staged`, a CSV file is left there uncommitted, and nothing is logged of it yet.
 bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet, const std::string& output,
                    logging::Logger& logger, std::ostream& preview, std::ostream& trace, std::ostream& csv_out,
-                   JobOutcome& outcome) {
+                   JobOutcome& outcome, StagedJob* staged = nullptr) {
     workbook::Table table;
     workbook::ReadPaths paths;
     try {
@@ -155,19 +169,23 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
         logger.info("文件转档中…");
         if (output == "-") {
             csv::write_stream(table, csv_out, request.format);
+        } else if (staged != nullptr) {
+            staged->uncommitted = csv::write_uncommitted(table, platform::path_from_utf8(output), request.format);
+            staged->written = true;
+            staged->output = output;
+            staged->write_seconds = std::chrono::duration<double>(Clock::now() - t1).count();
+            staged->rows = table.row_count();
+            staged->columns = table.column_count();
+            return true;
         } else {
             csv::write_file(table, platform::path_from_utf8(output), request.format);
         }
-        logger.log(logging::levels::good, "你的文件已经成功转档为utf8格式的csv档案");
-        logger.warning("转出档案:" + output);
-        logger.warning("转出成功：共使用" + seconds_since(t1) + "秒转出文件");
+        log_written(logger, output, std::chrono::duration<double>(Clock::now() - t1).count());
     } catch (...) {
         fail(outcome, report_failure(logger, trace, Stage::writing, output));
         return false;
     }
-    outcome.outputs.push_back(output);
-    outcome.rows += table.row_count();
-    outcome.columns = std::max<std::size_t>(outcome.columns, table.column_count());
+    add_sheet(outcome, output, table.row_count(), table.column_count());
     return true;
 }
 
@@ -209,6 +227,38 @@ JobOutcome convert(const JobRequest& request, logging::Logger& logger, std::ostr
             return outcome;
         }
     }
+    outcome.result = JobResult::converted;
+    return outcome;
+}
+
+StagedJob convert_staged(const JobRequest& request, logging::Logger& logger, std::ostream& preview, std::ostream& trace,
+                         std::ostream& csv_out) {
+    StagedJob staged;
+    const std::string output = request.output_file.value_or(request.base + std::string(output_suffix));
+    if (request.all_sheets || output == "-") {
+        staged.outcome = convert(request, logger, preview, trace, csv_out);
+        return staged;
+    }
+    convert_sheet(request, request.sheet, output, logger, preview, trace, csv_out, staged.outcome, &staged);
+    return staged;
+}
+
+JobOutcome finish_staged(StagedJob staged, const std::exception_ptr& failure, double commit_seconds,
+                         logging::Logger& logger, std::ostream& trace) {
+    JobOutcome outcome = std::move(staged.outcome);
+    if (!staged.written) {
+        return outcome;
+    }
+    try {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        log_written(logger, staged.output, staged.write_seconds + commit_seconds);
+    } catch (...) {
+        fail(outcome, report_failure(logger, trace, Stage::writing, staged.output));
+        return outcome;
+    }
+    add_sheet(outcome, staged.output, staged.rows, staged.columns);
     outcome.result = JobResult::converted;
     return outcome;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "conversion/workbook_name.hpp"
 #include "csv/csv_encoding.hpp"
+#include "csv/replacing_file.hpp"
 #include "logging/logging.hpp"
 #include "workbook/read.hpp"
 
@@ -70,6 +73,31 @@ struct JobOutcome {
 // `csv_out` takes the CSV when the output file is "-".
 JobOutcome convert(const JobRequest& request, logging::Logger& logger, std::ostream& preview, std::ostream& trace,
                    std::ostream& csv_out);
+
+// A conversion whose CSV waits beside its target for its commit, so that the
+// caller can commit many at once while the next files convert.
+struct StagedJob {
+    JobOutcome outcome;                               // so far: failed, or what convert gave when nothing waits
+    bool written = false;                             // a CSV waits for its commit
+    std::unique_ptr<csv::ReplacingFile> uncommitted;  // that CSV, until the caller takes it to commit it
+    std::string output;
+    double write_seconds = 0;
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+};
+
+// convert, except that a single sheet written to a file is left uncommitted:
+// the caller commits `uncommitted` (ReplacingFile::commit or its steps) and
+// then calls finish_staged. What is logged until then is what convert logs
+// before the commit.
+StagedJob convert_staged(const JobRequest& request, logging::Logger& logger, std::ostream& preview, std::ostream& trace,
+                         std::ostream& csv_out);
+
+// Ends a staged job as convert would have, once its commit has been tried:
+// `failure` is what the commit threw (null when it succeeded), `commit_seconds`
+// how long it took. Logs the written file's lines, or the failure with its trace.
+JobOutcome finish_staged(StagedJob staged, const std::exception_ptr& failure, double commit_seconds,
+                         logging::Logger& logger, std::ostream& trace);
 
 // The output name of a sheet for all_sheets: characters that Windows forbids in
 // file names become '_'.

@@ -1,9 +1,11 @@
 #include "csv/csv_writer.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -105,33 +107,56 @@ template <typename Sink>
 void format_blocks(const workbook::Table& table, const WriteOptions& options, Sink&& sink) {
     const FieldRule rule(options.delimiter);
     std::string block(preamble(options.encoding));
-    block.reserve(block_size + block_size / 4);
+    // A small table's CSV takes about what the table holds: no block's worth of pages for it.
+    block.reserve(std::min(block_size + block_size / 4, table.memory_bytes() + block_size / 64));
     const std::uint32_t column_count = table.column_count();
-    const auto hand_over = [&] {
-        encode_block(options.encoding, block);
-        sink(block);
-        block.clear();
-        block.reserve(block_size + block_size / 4);
-    };
     table.for_each_row([&](std::uint32_t, std::span<const workbook::CellRef> cells) {
         append_record(block, cells, column_count, rule);
         if (block.size() >= block_size) {
-            hand_over();
+            encode_block(options.encoding, block);
+            sink(block);
+            block.clear();
+            block.reserve(block_size + block_size / 4);
         }
     });
-    hand_over();
+    encode_block(options.encoding, block);
+    sink(block);
 }
 
 }  // namespace
 
 void write_file(const workbook::Table& table, const std::filesystem::path& output, const WriteOptions& options) {
-    ReplacingFile file(output);
+    write_uncommitted(table, output, options)->commit();
+}
+
+std::unique_ptr<ReplacingFile> write_uncommitted(const workbook::Table& table, const std::filesystem::path& output,
+                                                 const WriteOptions& options) {
+    auto made = std::make_unique<ReplacingFile>(output);
+    ReplacingFile& file = *made;
     {
-        BlockWriter writer(file);
-        format_blocks(table, options, [&](std::string& block) { writer.write(block); });
-        writer.finish();
+        // The thread starts with the second block: a CSV of one block is written
+        // on this thread, with nothing to overlap.
+        std::optional<std::string> first;
+        std::optional<BlockWriter> writer;
+        format_blocks(table, options, [&](std::string& block) {
+            if (!first) {
+                first.emplace();
+                std::swap(*first, block);
+                return;
+            }
+            if (!writer) {
+                writer.emplace(file);
+                writer->write(*first);
+            }
+            writer->write(block);
+        });
+        if (writer) {
+            writer->finish();
+        } else if (first) {
+            file.write(*first);
+        }
     }
-    file.commit();
+    return made;
 }
 
 void write_stream(const workbook::Table& table, std::ostream& out, const WriteOptions& options) {

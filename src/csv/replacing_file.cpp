@@ -90,6 +90,11 @@ void ReplacingFile::write(std::string_view bytes) {
 }
 
 void ReplacingFile::commit() {
+    flush_bytes();
+    check_replaced(platform::replace_file(temporary_, target_));
+}
+
+void ReplacingFile::flush_bytes() {
     // On the disk before it takes the target's name: after a power cut the target
     // holds either its earlier bytes or all of the new ones.
     if (const std::error_code error = out_.flush()) {
@@ -98,7 +103,18 @@ void ReplacingFile::commit() {
     if (const std::error_code error = out_.close()) {
         fail(error, "写入数据时出错，磁盘空间可能不足");
     }
-    const auto [error, in_use, replaced] = platform::replace_file(temporary_, target_);
+}
+
+void ReplacingFile::rename() {
+    check_replaced(platform::rename_file(temporary_, target_));
+}
+
+void ReplacingFile::folder_flushed(const std::error_code& error) {
+    check_replaced({error, false, true});
+}
+
+void ReplacingFile::check_replaced(const platform::ReplaceOutcome& outcome) {
+    const auto& [error, in_use, replaced] = outcome;
     if (replaced && error) {
         committed_ = true;  // the temporary file has become the target
         fail(error, "已替换原有文件，但无法把文件夹的变更写入磁盘");

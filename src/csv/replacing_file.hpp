@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/output_file.hpp"
+#include "platform/replace_file.hpp"
 
 namespace csv {
 
@@ -28,10 +29,20 @@ public:
     void write(std::string_view bytes);
     void commit();
 
+    // commit() in three steps, for many files committed at once: the bytes to
+    // stable storage, the rename, and, once every file of a folder is renamed,
+    // the outcome of flushing that folder (platform::flush_folder). Each step
+    // throws what commit() throws at that point; call them in order, once.
+    void flush_bytes();
+    void rename();
+    void folder_flushed(const std::error_code& error);
+
     const std::filesystem::path& temporary_path() const noexcept { return temporary_; }
+    const std::filesystem::path& target() const noexcept { return target_; }
 
 private:
     [[noreturn]] void fail(const std::error_code& error, const char* cause) const;
+    void check_replaced(const platform::ReplaceOutcome& outcome);
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;

@@ -18,4 +18,10 @@ struct ReplaceOutcome {
 // On Windows, locks that a virus scanner or an indexer holds for a moment are waited out.
 ReplaceOutcome replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The same without flushing the folder, for many files renamed into one folder
+// that flush_folder then makes durable at once (on Windows the same as replace_file).
+ReplaceOutcome rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// The folder's entries on the disk (POSIX; nothing to do on Windows, where the move is written through).
+std::error_code flush_folder(const std::filesystem::path& folder);
+
 }  // namespace platform

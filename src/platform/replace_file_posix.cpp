@@ -6,7 +6,6 @@
 #include "platform/replace_file.hpp"
 
 namespace platform {
-namespace {
 
 // The folder's new entry reaches the disk: without it a power cut may bring the
 // old name back. A file system that cannot flush a folder (EINVAL) keeps it anyway.
@@ -28,14 +27,17 @@ std::error_code flush_folder(const std::filesystem::path& folder) {
     return error;
 }
 
-}  // namespace
-
 // A rename replaces atomically; an open target never stops it.
-ReplaceOutcome replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+ReplaceOutcome rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     ReplaceOutcome outcome;
     std::filesystem::rename(from, to, outcome.error);
-    if (!outcome.error) {
-        outcome.replaced = true;
+    outcome.replaced = !outcome.error;
+    return outcome;
+}
+
+ReplaceOutcome replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    ReplaceOutcome outcome = rename_file(from, to);
+    if (outcome.replaced) {
         outcome.error = flush_folder(to.parent_path());
     }
     return outcome;

@@ -44,4 +44,12 @@ ReplaceOutcome replace_file(const std::filesystem::path& from, const std::filesy
     }
 }
 
+ReplaceOutcome rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return replace_file(from, to);
+}
+
+std::error_code flush_folder(const std::filesystem::path& /*folder*/) {
+    return {};
+}
+
 }  // namespace platform

@@ -124,6 +124,68 @@ TEST_F(cli_Batch, TheReportHasOneObjectPerFileThatReadsBack) {
     EXPECT_EQ(lines_of(read(report)).size(), 5U);
 }
 
+// While one file's CSV is committed the next converts, yet each file's lines come
+// whole and in the files' order, its output named only once it is in place, and a
+// failure among them (of its reading, of its writing) is told in its place; the
+// report keeps the same order.
+TEST_F(cli_Batch, OneJobTellsEachFileWholeAndInOrder) {
+    std::vector<std::string> books;
+    for (int i = 0; i < 6; ++i) {
+        books.push_back(workbook("in/book" + std::to_string(i) + ".xlsx"));
+    }
+    test_support::write_bytes(test_support::utf8_path(books[3]), "PK\x03\x04 not a zip");
+    // A folder where the fifth file's CSV goes: its writing fails.
+    std::filesystem::create_directory(test_support::utf8_path(output_of(at("in/book4"))));
+    const std::string report = at("report.jsonl");
+
+    const auto result = run_process(cli, {"-j", "1", "--report", report, at("in")});
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+
+    std::vector<std::string> expected;
+    std::vector<std::string> told;
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        expected.emplace_back("正在读取文件…");
+        if (i == 3) {
+            expected.push_back("转档失败：文件 " + books[i] + " 已损坏");
+        } else if (i == 4) {
+            for (const char* line : {"读取完毕", "文件转档中…", "转档失败："}) {
+                expected.emplace_back(line);
+            }
+        } else {
+            for (const char* line : {"读取完毕", "文件转档中…", "你的文件已经成功转档为utf8格式的csv档案"}) {
+                expected.emplace_back(line);
+            }
+            expected.push_back("转出档案:" + output_of(at("in/book" + std::to_string(i))));
+            expected.emplace_back("转出成功");
+        }
+    }
+    for (const std::string& line : lines_of(result.err)) {
+        for (const std::string& start : expected) {
+            if (line.starts_with(start)) {  // the plain line, not the one with the level
+                told.push_back(start);
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(told, expected) << result.err;
+    std::size_t previews = 0;
+    for (std::size_t at = 0; (at = result.out.find("名称", at)) != std::string::npos; at += 1) {
+        ++previews;
+    }
+    EXPECT_EQ(previews, 5U) << "a preview for each file read: " << result.out;
+
+    std::vector<std::string> reported;
+    for (const std::string& line : lines_of(read(report))) {
+        const auto object = test_support::parse_json_line(line);
+        reported.push_back(std::get<std::string>(object.at("path")) + " " + std::get<std::string>(object.at("status")));
+    }
+    std::vector<std::string> expected_report;
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        expected_report.push_back(books[i] + (i == 3 || i == 4 ? " failed" : " converted"));
+    }
+    EXPECT_EQ(reported, expected_report);
+}
+
 #ifndef _WIN32
 // The interrupt comes as a POSIX signal: not on Windows.
 TEST_F(cli_Batch, AnInterruptFinishesTheFileAtHandLeavesNoTemporaryFileAndExits130) {

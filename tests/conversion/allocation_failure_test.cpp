@@ -65,9 +65,14 @@ TEST(job_Memory, AnAllocationFailureIsTooLargeWhileReadingAndWhileWriting) {
         SCOPED_TRACE(c.stage);
         const test_support::TempFolder folder;
         const std::string input = folder.text() + "/book.xlsx";
-        test_support::XlsxBuilder()
-            .sheet_data(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")
-            .write(test_support::utf8_path(input));
+        // Enough rows that each stage needs a buffer above the armed size: a small
+        // CSV's buffer is sized from its table.
+        std::string rows;
+        for (int r = 1; r <= 20000; ++r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c></row>";
+        }
+        test_support::XlsxBuilder().sheet_data(rows).write(test_support::utf8_path(input));
         test_support::CapturedLogger captured("job_memory_test");
         const auto trigger = std::make_shared<StageTrigger>(c.line);
         captured.logger().add_handler(trigger);

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -301,6 +303,74 @@ TEST_F(job_Run, FailedWriteIsReportedAfterTheConvertingLineAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_directory(utf8_path(output)));
     EXPECT_TRUE(fs::is_empty(utf8_path(output)));
     EXPECT_EQ(folder_names(folder.path()), (std::set<std::string>{"report.xlsx", output_name("report")}));
+}
+
+// A job staged at its commit says what convert says before the commit, nothing
+// of the file until the caller has committed it, then the same lines (or the
+// same failure) as convert, and leaves the same files.
+TEST_F(job_Run, AStagedJobEndsAsConvertOnceItsCommitIsTried) {
+    const std::string input = folder.text() + "/report.xlsx";
+    test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));
+    const std::string output = folder.text() + "/" + output_name("report");
+    conversion::JobRequest request;
+    request.input = input;
+    request.base = folder.text() + "/report";
+
+    conversion::StagedJob staged = conversion::convert_staged(request, captured.logger(), preview, trace, preview);
+    ASSERT_TRUE(staged.written);
+    ASSERT_NE(staged.uncommitted, nullptr);
+    EXPECT_FALSE(fs::exists(utf8_path(output))) << "not in place before its commit";
+    EXPECT_EQ(messages(captured).size(), 3U) << "up to 文件转档中…";
+    std::unique_ptr<csv::ReplacingFile> file = std::move(staged.uncommitted);
+    file->commit();
+    const conversion::JobOutcome outcome =
+        conversion::finish_staged(std::move(staged), nullptr, 0.25, captured.logger(), trace);
+    EXPECT_EQ(outcome.result, JobResult::converted);
+    EXPECT_EQ(outcome.outputs, std::vector<std::string>{output});
+    EXPECT_EQ(outcome.rows, 3U);
+    EXPECT_EQ(outcome.columns, 3U);
+    const auto logged = messages(captured);
+    ASSERT_EQ(logged.size(), 6U);
+    EXPECT_EQ(logged[3], (Message{good, "你的文件已经成功转档为utf8格式的csv档案"}));
+    EXPECT_EQ(logged[4], (Message{warning, "转出档案:" + output}));
+    EXPECT_THAT(logged[5].text, timed("转出成功：共使用", "秒转出文件"));
+    EXPECT_EQ(read_bytes(utf8_path(output)), sheet_csv);
+
+    // The same job whose commit fails: convert's failure, and nothing left.
+    const std::string again = folder.text() + "/again.xlsx";
+    fs::copy_file(utf8_path(input), utf8_path(again));
+    const std::string failing_output = folder.text() + "/" + output_name("again");
+    request.input = again;
+    request.base = folder.text() + "/again";
+    test_support::CapturedLogger second{"job_run_test_second"};
+    std::ostringstream second_trace;
+    staged = conversion::convert_staged(request, second.logger(), preview, second_trace, preview);
+    file = std::move(staged.uncommitted);
+    ASSERT_NE(file, nullptr);
+    fs::create_directory(utf8_path(failing_output));
+    std::exception_ptr failure;
+    try {
+        file->commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure);
+    file.reset();
+    const conversion::JobOutcome failed =
+        conversion::finish_staged(std::move(staged), failure, 0.25, second.logger(), second_trace);
+    EXPECT_EQ(failed.result, JobResult::failed);
+    EXPECT_TRUE(failed.outputs.empty());
+    const auto second_logged = messages(second);
+    ASSERT_EQ(second_logged.size(), 4U);
+    EXPECT_EQ(second_logged[3].level, error);
+    EXPECT_EQ(second_logged[3].text, failed.message);
+    EXPECT_THAT(failed.message, StartsWith("转档失败："));
+    EXPECT_THAT(failed.message, HasSubstr(failing_output));
+    EXPECT_EQ(failed.kind, "write failed");
+    EXPECT_THAT(second_trace.str(),
+                StartsWith("Traceback (conversion failed):\n  stage: writing " + failing_output + "\n"));
+    EXPECT_EQ(folder_names(folder.path()),
+              (std::set<std::string>{"report.xlsx", output_name("report"), "again.xlsx", output_name("again")}));
 }
 
 }  // namespace

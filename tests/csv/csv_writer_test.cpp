@@ -16,6 +16,7 @@
 
 #include "conversion/job.hpp"
 #include "csv/csv_format.hpp"
+#include "csv/group_commit.hpp"
 #include "csv/replacing_file.hpp"
 #include "csv_child.hpp"
 #include "platform/platform.hpp"
@@ -336,6 +337,72 @@ TEST(csv_WriteFailure, TargetHeldOpenByAnotherProgramIsInUse) {
     EXPECT_EQ(read_bytes(output), "earlier\r\n");
 }
 #endif
+
+// Files committed together, with work that has nothing to commit between them:
+// each is told in the order it came, a file whose rename fails as commit() would
+// tell it, the others are in place, and no temporary file is left.
+TEST(csv_GroupCommit, EachInItsOrderAndAFailedRenameAsCommitSaysIt) {
+    const TempFolder one;
+    const TempFolder two;
+    std::vector<fs::path> targets;
+    for (int i = 0; i < 6; ++i) {
+        targets.push_back((i % 2 == 0 ? one : two).path() / ("out" + std::to_string(i) + ".csv"));
+    }
+    write_bytes(targets[0], "earlier, longer than the new content\r\n");
+    std::vector<std::unique_ptr<csv::ReplacingFile>> files;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        files.push_back(csv::write_uncommitted(table_of({{"file", std::to_string(i)}}), targets[i]));
+    }
+    // Something takes the fourth target's place while the files wait: what commit() says of it.
+    std::string expected;
+    {
+        csv::ReplacingFile reference(targets[3]);
+        fs::create_directory(targets[3]);
+        write_bytes(targets[3] / "inside.txt", "keep");
+        try {
+            reference.commit();
+        } catch (const workbook::Error& error) {
+            expected = error.message();
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+
+    std::vector<std::string> told;
+    const auto tell = [&told](std::string what) {
+        return [&told, what](const std::exception_ptr& failure, double seconds) {
+            EXPECT_GE(seconds, 0.0);
+            try {
+                if (failure) {
+                    std::rethrow_exception(failure);
+                }
+                told.push_back(what);
+            } catch (const workbook::Error& error) {
+                told.push_back(what + " " + error.message());
+            }
+        };
+    };
+    {
+        csv::GroupCommitter committer(2, 2);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            committer.add(std::move(files[i]), tell(std::to_string(i)));
+            committer.add(nullptr, tell("no file after " + std::to_string(i)));
+        }
+    }  // the committer commits what waits before it goes
+    std::vector<std::string> expected_told;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        expected_told.push_back(i == 3 ? "3 " + expected : std::to_string(i));
+        expected_told.push_back("no file after " + std::to_string(i));
+    }
+    EXPECT_EQ(told, expected_told);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (i != 3) {
+            EXPECT_EQ(read_bytes(targets[i]), "file," + std::to_string(i) + "\r\n") << i;
+        }
+    }
+    EXPECT_EQ(read_bytes(targets[3] / "inside.txt"), "keep");
+    EXPECT_EQ(one.names(), (std::set<std::string>{"out0.csv", "out2.csv", "out4.csv"}));
+    EXPECT_EQ(two.names(), (std::set<std::string>{"out1.csv", "out3.csv", "out5.csv"}));
+}
 
 TEST(csv_WriteFailure, AbandonedFileLeavesNothingBehind) {
     const TempFolder folder;

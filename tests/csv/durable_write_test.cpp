@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 #include "conversion/temp_folder.hpp"
 #include "csv/csv_writer.hpp"
+#include "csv/group_commit.hpp"
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
 #include "workbook/table.hpp"
@@ -32,17 +34,20 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Flush {
-    fs::path path;                 // what the descriptor names at the time of the call
-    bool folder = false;           // a folder rather than a file
-    std::int64_t size = 0;         // of the flushed file
-    std::int64_t target_size = 0;  // of the watched target at the time, -1 when it is absent
+    fs::path path;                          // what the descriptor names at the time of the call
+    bool folder = false;                    // a folder rather than a file
+    std::int64_t size = 0;                  // of the flushed file
+    std::int64_t target_size = 0;           // of the watched target at the time, -1 when it is absent
+    std::vector<std::int64_t> group_sizes;  // of the watched group's targets at the time, -1 when absent
 };
 
 struct FlushLog {
     std::mutex mutex;
     fs::path target;
     std::vector<Flush> flushes;
-    bool fail_files = false;  // the flush of a file fails as a failing disk's does
+    std::vector<fs::path> group;  // targets watched together
+    bool fail_files = false;      // the flush of a file fails as a failing disk's does
+    std::int64_t fail_size = -1;  // only the flush of a file of this size fails
 };
 
 FlushLog& flush_log() {
@@ -72,7 +77,10 @@ bool note_flush(int descriptor) {
     FlushLog& log = flush_log();
     const std::lock_guard lock(log.mutex);
     flush.target_size = log.target.empty() ? -1 : size_of(log.target);
-    const bool fail = log.fail_files && !flush.folder;
+    for (const fs::path& path : log.group) {
+        flush.group_sizes.push_back(size_of(path));
+    }
+    const bool fail = !flush.folder && (log.fail_files || flush.size == log.fail_size);
     log.flushes.push_back(std::move(flush));
     return fail;
 }
@@ -152,6 +160,99 @@ TEST(csv_Durability, AFailedFlushFailsTheWriteAndKeepsTheEarlierFile) {
     }
     EXPECT_EQ(test_support::read_bytes(target), earlier);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// Files committed together, in whatever groups they fall: every file's bytes on the
+// disk before it takes its target's name, the folder flushed after the last rename.
+// A file whose flush fails fails as its write alone would, in its place among the others.
+TEST(csv_Durability, CommittedTogetherEachFileIsFlushedBeforeItsRenameAndTheFolderAfter) {
+    const test_support::TempFolder folder;
+    std::vector<fs::path> targets;
+    for (int i = 0; i < 4; ++i) {
+        targets.push_back(folder.path() / ("out" + std::to_string(i) + ".csv"));
+    }
+    const std::string earlier = "earlier,content\r\n";
+    test_support::write_bytes(targets[2], earlier);
+    // The one whose flush fails, alone: what its failure says.
+    const workbook::Table failing = table_of_rows(30);
+    std::string expected_message;
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().fail_files = true;
+    }
+    try {
+        csv::write_file(failing, targets[2]);
+    } catch (const workbook::Error& error) {
+        expected_message = error.message();
+    }
+    ASSERT_FALSE(expected_message.empty());
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flush_log().fail_files = false;
+        flush_log().group = targets;
+        flush_log().flushes.clear();
+    }
+
+    std::vector<std::string> outcomes;
+    std::vector<std::int64_t> sizes;
+    {
+        csv::GroupCommitter committer;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            auto file = csv::write_uncommitted(i == 2 ? failing : table_of_rows(10 + static_cast<int>(i)), targets[i]);
+            sizes.push_back(static_cast<std::int64_t>(fs::file_size(file->temporary_path())));
+            if (i == 2) {
+                const std::lock_guard lock(flush_log().mutex);
+                flush_log().fail_size = sizes.back();
+            }
+            committer.add(std::move(file), [&outcomes, i](const std::exception_ptr& failure, double) {
+                std::string outcome = std::to_string(i) + ": ";
+                try {
+                    if (failure) {
+                        std::rethrow_exception(failure);
+                    }
+                    outcome += "in place";
+                } catch (const workbook::Error& error) {
+                    outcome += error.message();
+                }
+                outcomes.push_back(outcome);
+            });
+        }
+        committer.finish();
+    }
+    std::vector<Flush> flushes;
+    {
+        const std::lock_guard lock(flush_log().mutex);
+        flushes = std::move(flush_log().flushes);
+        flush_log().group.clear();
+        flush_log().fail_size = -1;
+    }
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"0: in place", "1: in place", "2: " + expected_message, "3: in place"}));
+    // However the files fall into groups: each file's bytes flushed while its
+    // target is not yet its own, a folder flush after the last rename.
+    std::vector<std::int64_t> after_renames;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        after_renames.push_back(i == 2 ? static_cast<std::int64_t>(earlier.size()) : sizes[i]);
+    }
+    std::size_t files_flushed = 0;
+    for (const Flush& flush : flushes) {
+        if (flush.folder) {
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(std::find(sizes.begin(), sizes.end(), flush.size) - sizes.begin());
+        ASSERT_LT(i, targets.size()) << flush.path;
+        ++files_flushed;
+        EXPECT_EQ(flush.group_sizes[i], i == 2 ? static_cast<std::int64_t>(earlier.size()) : -1)
+            << "file " << i << " is flushed before it takes its name";
+    }
+    EXPECT_EQ(files_flushed, targets.size());
+    ASSERT_FALSE(flushes.empty());
+    EXPECT_TRUE(flushes.back().folder);
+    EXPECT_EQ(flushes.back().group_sizes, after_renames) << "the folder is flushed after every rename";
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_EQ(size_of(targets[i]), i == 2 ? static_cast<std::int64_t>(earlier.size()) : sizes[i]) << i;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
+#include "workbook/xlsx/bytes/read_ahead.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
 #include "xlsx/table_grid.hpp"
 
@@ -182,6 +183,37 @@ TEST(xlsx_package, WrongOrMissingDimensionChangesNothing) {
             XlsxBuilder().part("xl/worksheets/sheet1.xml",
                                decl + "<worksheet xmlns=\"" + main_ns + "\">" + dimension + rows + "</worksheet>");
         EXPECT_EQ(read_grid(builder), (Grid{{"", "", ""}, {"", "", ""}, {"", "", "1"}})) << dimension;
+    }
+}
+
+// Parts up to a size are inflated on the reading thread, larger ones ahead of it
+// on another: the worksheet and the shared strings read the same on either side.
+TEST(xlsx_package, PartsJustBelowAndAboveTheOnDemandLimitReadTheSame) {
+    constexpr std::size_t limit = workbook::xlsx::on_demand_part_limit;
+    const std::string items = "<si><t>甲, \"乙\"</t></si><si><t xml:space=\"preserve\"> 丙 </t></si>";
+    std::string rows;
+    Grid expected;
+    for (int r = 1; r * 90 < static_cast<int>(limit) - 2000; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" +
+                std::to_string(r % 2) + "</v></c></row>";
+        expected.push_back({n, r % 2 == 0 ? "甲, \"乙\"" : " 丙 "});
+    }
+    // White space where the parts allow it brings them to the size wanted.
+    const auto sized = [](const std::string& head, const std::string& tail, std::size_t size) {
+        EXPECT_LT(head.size() + tail.size(), size);
+        return head + std::string(size - head.size() - tail.size(), ' ') + tail;
+    };
+    for (const std::size_t size : {limit - 1, limit, limit + 1, limit + 4096}) {
+        const std::string sheet =
+            sized(decl + "<worksheet xmlns=\"" + main_ns + "\"><sheetData>" + rows, "</sheetData></worksheet>", size);
+        const std::string strings =
+            sized(decl + "<sst xmlns=\"" + main_ns + "\" count=\"2\" uniqueCount=\"2\">" + items, "</sst>", size);
+        ASSERT_EQ(sheet.size(), size);
+        ASSERT_EQ(strings.size(), size);
+        const XlsxBuilder builder =
+            XlsxBuilder().part("xl/worksheets/sheet1.xml", sheet).part("xl/sharedStrings.xml", strings);
+        EXPECT_TRUE(read_grid(builder) == expected) << "parts of " << size << " bytes";
     }
 }
 

@@ -6,15 +6,32 @@
 
 namespace workbook::xlsx {
 
-ReadAhead::ReadAhead(Read read, std::size_t buffer_size, std::size_t buffers)
-    : read_(std::move(read)), buffer_size_(buffer_size), buffers_(std::max<std::size_t>(buffers, 2)) {
-    for (Buffer& buffer : buffers_) {
-        buffer.bytes.resize(headroom + buffer_size_);
+ReadAheadShape read_ahead_shape(std::uint64_t declared_size) {
+    if (declared_size > on_demand_part_limit) {
+        return {};
     }
-    thread_ = std::thread([this] { produce(); });
+    // One more byte than declared: the part ends in the first read, the second says so.
+    return {static_cast<std::size_t>(declared_size) + 1, 2, true};
+}
+
+ReadAhead::ReadAhead(Read read, ReadAheadShape shape)
+    : read_(std::move(read)),
+      buffer_size_(std::max<std::size_t>(shape.buffer_size, 1)),
+      on_demand_(shape.on_demand),
+      buffers_(std::max<std::size_t>(shape.buffers, 2)) {
+    for (Buffer& buffer : buffers_) {
+        // Not zeroed: a small part touches only the pages it fills.
+        buffer.bytes = std::make_unique_for_overwrite<char[]>(headroom + buffer_size_);  // NOLINT(*-avoid-c-arrays)
+    }
+    if (!on_demand_) {
+        thread_ = std::thread([this] { produce(); });
+    }
 }
 
 ReadAhead::~ReadAhead() {
+    if (!thread_.joinable()) {
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;
@@ -24,7 +41,6 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::produce() {
-    std::size_t fill = 0;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -33,27 +49,31 @@ void ReadAhead::produce() {
                 return;
             }
         }
-        // The buffer is ours until it is published: the reader takes only ready ones.
-        Buffer& buffer = buffers_[fill];
-        std::exception_ptr failure;
-        try {
-            buffer.count = read_(std::span<char>(buffer.bytes).subspan(headroom));
-        } catch (...) {
-            failure = std::current_exception();
-            buffer.count = 0;
-        }
-        buffer.last = buffer.count == 0;
-        {
-            const std::lock_guard lock(mutex_);
-            failure_ = failure;
-            ++ready_;
-        }
-        filled_.notify_one();
-        if (buffer.last) {
+        if (!fill_next()) {
             return;
         }
-        fill = (fill + 1) % buffers_.size();
     }
+}
+
+bool ReadAhead::fill_next() {
+    // The buffer is ours until it is published: the reader takes only ready ones.
+    Buffer& buffer = buffers_[fill_];
+    std::exception_ptr failure;
+    try {
+        buffer.count = read_(std::span<char>(buffer.bytes.get() + headroom, buffer_size_));
+    } catch (...) {
+        failure = std::current_exception();
+        buffer.count = 0;
+    }
+    buffer.last = buffer.count == 0;
+    {
+        const std::lock_guard lock(mutex_);
+        failure_ = failure;
+        ++ready_;
+    }
+    filled_.notify_one();
+    fill_ = (fill_ + 1) % buffers_.size();
+    return !buffer.last;
 }
 
 void ReadAhead::release_front() {
@@ -67,11 +87,20 @@ void ReadAhead::release_front() {
     emptied_.notify_one();
 }
 
-ReadAhead::Buffer* ReadAhead::wait_for(std::size_t held) {
-    {
-        std::unique_lock lock(mutex_);
-        filled_.wait(lock, [this, held] { return ready_ > held; });
+void ReadAhead::await_ready(std::size_t held) {
+    if (on_demand_) {
+        // Only this thread fills and takes: no one else touches ready_.
+        while (ready_ <= held) {
+            fill_next();
+        }
+        return;
     }
+    std::unique_lock lock(mutex_);
+    filled_.wait(lock, [this, held] { return ready_ > held; });
+}
+
+ReadAhead::Buffer* ReadAhead::wait_for(std::size_t held) {
+    await_ready(held);
     Buffer& buffer = buffers_[(take_ + held) % buffers_.size()];
     if (!buffer.last) {
         return &buffer;
@@ -100,8 +129,10 @@ std::span<const char> ReadAhead::borrow(std::span<const char> keep) {
         }
     }
     const std::size_t offset = front_unfinished ? taken_ : 0;
-    char* start = buffer->bytes.data() + headroom + offset;
-    std::memmove(start - keep.size(), keep.data(), keep.size());  // `keep` may lie in the lent buffer
+    char* start = buffer->bytes.get() + headroom + offset;
+    if (!keep.empty()) {
+        std::memmove(start - keep.size(), keep.data(), keep.size());  // `keep` may lie in the lent buffer
+    }
     const std::span<const char> out(start - keep.size(), keep.size() + buffer->count - offset);
     if (lent_) {
         release_front();  // after the copy: `keep` may have been in it
@@ -117,10 +148,7 @@ std::size_t ReadAhead::read(std::span<char> out) {
     }
     std::size_t done = 0;
     while (done < out.size() && !ended_) {
-        {
-            std::unique_lock lock(mutex_);
-            filled_.wait(lock, [this] { return ready_ > 0; });
-        }
+        await_ready(0);
         Buffer& buffer = buffers_[take_];
         if (buffer.last) {
             if (done > 0) {
@@ -134,7 +162,7 @@ std::size_t ReadAhead::read(std::span<char> out) {
             break;
         }
         const std::size_t count = std::min(out.size() - done, buffer.count - taken_);
-        std::memcpy(out.data() + done, buffer.bytes.data() + headroom + taken_, count);
+        std::memcpy(out.data() + done, buffer.bytes.get() + headroom + taken_, count);
         done += count;
         taken_ += count;
         if (taken_ == buffer.count) {

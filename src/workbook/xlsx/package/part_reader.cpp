@@ -13,8 +13,8 @@ void parse_part(const ZipArchive& archive, std::uint64_t entry, std::string_view
         ZipEntryReader reader = archive.open_entry(entry);
         xml::XmlParser parser(handler);
         ProgressPass pass(progress);
-        // The part inflates on a second thread while it is parsed on this one.
-        ReadAhead ahead(counted_reads(reader, pass));
+        // A large part inflates on a second thread while it is parsed on this one.
+        ReadAhead ahead(counted_reads(reader, pass), read_ahead_shape(reader.declared_size()));
         parser.parse([&ahead](std::span<char> buffer) { return ahead.read(buffer); });
     } catch (Error& error) {
         error.add_context("part " + std::string(part_name));

@@ -30,6 +30,9 @@ public:
     // max_inflation_ratio times its packed size (both "damaged").
     std::size_t read(std::span<char> buffer);
 
+    // The inflated size the package declares: a hint, checked while inflating.
+    std::uint64_t declared_size() const noexcept { return declared_size_; }
+
 private:
     friend class ZipArchive;
     struct Closer {

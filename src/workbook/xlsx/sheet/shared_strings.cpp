@@ -226,7 +226,8 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, SharedStringsHandler& 
     return or_read_again(
         [&] {
             ZipEntryReader reader = archive.open_entry(entry);
-            ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); });
+            ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); },
+                            read_ahead_shape(reader.declared_size()));
             return scan_shared_strings(ahead, handler, budget, &hand_over);
         },
         &hand_over);

@@ -92,8 +92,8 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext
             ZipEntryReader reader = archive.open_entry(entry);
             SheetCells cells(context, table, budget);
             ProgressPass pass(context.progress);
-            // The part inflates on a second thread while the cells are scanned on this one.
-            ReadAhead ahead(counted_reads(reader, pass));
+            // A large part inflates on a second thread while the cells are scanned on this one.
+            ReadAhead ahead(counted_reads(reader, pass), read_ahead_shape(reader.declared_size()));
             return scan_worksheet(ahead, cells, budget, &hand_over);
         },
         &hand_over);

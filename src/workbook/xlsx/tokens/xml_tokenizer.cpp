@@ -1,5 +1,6 @@
 #include "workbook/xlsx/tokens/xml_tokenizer.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "workbook/cell_text.hpp"
@@ -151,10 +152,9 @@ ScanInput::ScanInput(const ReadPart& read, MemoryBudget& budget) : read_(&read),
     base_ = buffer_.data();
 }
 
-ScanInput::ScanInput(ReadAhead& ahead, MemoryBudget& budget) : ahead_(&ahead), charge_(budget) {
-    grow(initial_buffer);
-    base_ = buffer_.data();
-}
+// The read-ahead's buffers hold the bytes: a buffer of its own only for a token
+// longer than their headroom, allocated when one comes.
+ScanInput::ScanInput(ReadAhead& ahead, MemoryBudget& budget) : ahead_(&ahead), charge_(budget) {}
 
 void ScanInput::grow(std::size_t capacity) {
     if (capacity > max_buffer) {
@@ -189,7 +189,7 @@ bool ScanInput::fill() {
     }
     if (base_ != buffer_.data()) {
         while (buffer_.size() <= kept.size()) {
-            grow(buffer_.size() * 2);
+            grow(std::max(buffer_.size() * 2, initial_buffer));
         }
         std::memcpy(buffer_.data(), kept.data(), kept.size());
         base_ = buffer_.data();
