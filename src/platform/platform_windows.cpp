@@ -28,7 +28,11 @@ constexpr int utf16le = 1200;
 // The code pages that .xls declares by a number Windows converts under another one.
 UINT windows_codepage(int codepage) {
     switch (codepage) {
-    case 367: return 20127;  // US-ASCII
+    case 367:
+        return 20127;  // US-ASCII
+    // A system without GB18030's table (Wine has none) still has GBK's, which is the same
+    // for every one- and two-byte character; only four-byte ones are then lost.
+    case 54936: return IsValidCodePage(54936) != 0 ? 54936 : 936;
     default: return static_cast<UINT>(codepage);
     }
 }
@@ -80,7 +84,7 @@ bool standard_error_is_terminal() {
 }
 
 std::string encode_gb18030(std::string_view utf8) {
-    constexpr UINT gb18030 = 54936;
+    const UINT gb18030 = windows_codepage(54936);
     if (utf8.empty()) {
         return std::string();
     }
@@ -95,7 +99,7 @@ std::string encode_gb18030(std::string_view utf8) {
     }
     std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), wide_len);
-    // Code page 54936 takes no flags and no default character.
+    // Code page 54936 takes no flags and no default character (936 needs none either).
     const int out_len = WideCharToMultiByte(gb18030, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
     if (out_len <= 0) {
         throw std::runtime_error("cannot encode text in GB18030");

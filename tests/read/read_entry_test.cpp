@@ -101,7 +101,7 @@ TEST_F(read_entry, ReadsABiff4WorksheetFile) {
     const std::string number("\x03\x02\x0E\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xF8\x3F", 18);
     const std::string label("\x04\x02\x0A\x00\x00\x00\x01\x00\x00\x00\x02\x00\xB6\xFE", 14);
     const std::string eof("\x0A\x00\x00\x00", 4);
-    const fs::path path = write("季度.xls", bof + codepage_936 + number + label + eof);
+    const fs::path path = write(fs::path(u8"季度.xls"), bof + codepage_936 + number + label + eof);
     EXPECT_EQ(test_support::table_grid(workbook::read_sheet(path)), (Grid{{"1.5", "二"}}));
     EXPECT_EQ(workbook::sheet_names(path), (std::vector<std::string>{"季度"}));
 }

@@ -336,7 +336,7 @@ TEST(robustness_OddPath, ConvertsThroughTheJobAndTheCommandLine) {
     const auto result = test_support::run_process(cli, {input});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(read_bytes(utf8_path(output)), one_row_csv);
-    EXPECT_THAT(result.err, HasSubstr("转出档案:" + output + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("转出档案:" + test_support::shown_path(output) + "\n"));
     EXPECT_EQ(names_in(utf8_path(sub)).size(), 2U);
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "support/process.hpp"
 #include "support/table_csv.hpp"
 #include "support/text_encodings.hpp"
 #include "workbook/error.hpp"
@@ -53,9 +54,17 @@ TEST(text_reader, Encodings) {
         {"utf16le_unicode_text", utf16_with_bom("名称\t账号\r\n张三\t00123\r\n"), "名称,账号\n张三,00123\n"},
         {"utf16be", utf16_with_bom("a\t\xF0\x9F\x98\x80\r\n", true), "a,\xF0\x9F\x98\x80\n"},
         {"gbk", gb18030("代码\t名称\n600000\t浦发银行\n"), "代码,名称\n600000,浦发银行\n"},
-        {"gb18030_four_byte_character", gb18030("\xE2\x82\xAC\t\xF0\xA0\x80\x80\n"), "\xE2\x82\xAC,\xF0\xA0\x80\x80\n"},
     };
     expect_cases(cases);
+
+    // Wine lacks GB18030's own table; its four-byte characters need it.
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
+    const TextCase four_bytes[] = {
+        {"gb18030_four_byte_character", gb18030("\xE2\x82\xAC\t\xF0\xA0\x80\x80\n"), "\xE2\x82\xAC,\xF0\xA0\x80\x80\n"},
+    };
+    expect_cases(four_bytes);
 }
 
 TEST(text_reader, TextIsKeptExactly) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "support/process.hpp"
+
 namespace {
 
 using workbook::TextEncoding;
@@ -96,8 +98,6 @@ struct DecodeCase {
 TEST(text_decoding, DecodesThroughTheCodePages) {
     const DecodeCase cases[] = {
         {"gbk", "\xD5\xCB\xBA\xC5", TextEncoding::gb18030, "账号"},
-        {"gb18030_four_bytes", "\x81\x30\x81\x30", TextEncoding::gb18030, "\xC2\x80"},
-        {"gb18030_outside_the_bmp", "\x95\x32\x82\x36", TextEncoding::gb18030, "\xF0\xA0\x80\x80"},
         {"big5", "\xA4\xA4\xA4\xE5", TextEncoding::big5, "中文"},
         {"windows1252_euro", "\x80 caf\xE9", TextEncoding::windows1252, "€ café"},
         {"shift_jis", "\x93\xFA\x96\x7B", TextEncoding::shift_jis, "日本"},
@@ -106,6 +106,19 @@ TEST(text_decoding, DecodesThroughTheCodePages) {
         {"utf8", "\xE4\xB8\xAD", TextEncoding::utf8, "中"},
     };
     for (const DecodeCase& c : cases) {
+        EXPECT_EQ(workbook::decode_text(c.bytes, c.encoding), c.utf8) << c.name;
+        EXPECT_EQ(workbook::decode_text_strictly(c.bytes, c.encoding), c.utf8) << c.name;
+    }
+
+    // Four-byte sequences need GB18030's own table, which Wine lacks (GBK stands in there).
+    if (test_support::under_wine()) {
+        GTEST_SKIP() << "Wine has no code page 54936";
+    }
+    const DecodeCase four_bytes[] = {
+        {"gb18030_four_bytes", "\x81\x30\x81\x30", TextEncoding::gb18030, "\xC2\x80"},
+        {"gb18030_outside_the_bmp", "\x95\x32\x82\x36", TextEncoding::gb18030, "\xF0\xA0\x80\x80"},
+    };
+    for (const DecodeCase& c : four_bytes) {
         EXPECT_EQ(workbook::decode_text(c.bytes, c.encoding), c.utf8) << c.name;
         EXPECT_EQ(workbook::decode_text_strictly(c.bytes, c.encoding), c.utf8) << c.name;
     }
