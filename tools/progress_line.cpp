@@ -43,11 +43,10 @@ private:
 };
 
 ProgressLine::ProgressLine(logging::Logger& logger, std::size_t total, std::FILE* terminal)
-    : logger_(logger),
-      terminal_(terminal),
-      clearing_(std::make_shared<Clearing>(terminal)),
-      total_(total),
-      thread_([this] { run(); }) {
+    : logger_(logger), terminal_(terminal), clearing_(std::make_shared<Clearing>(terminal)), total_(total) {
+    // The first line at once: on a busy machine the thread may first run after a file has ended.
+    draw();
+    thread_ = std::thread([this] { run(); });
     logger_.add_handler(clearing_);
 }
 
@@ -109,8 +108,10 @@ std::optional<unsigned> ProgressLine::percent_of(const workbook::ReadProgress& r
 void ProgressLine::run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        draw();
         wake_.wait_for(lock, redraw_interval);
+        if (!stopping_) {
+            draw();
+        }
     }
 }
 

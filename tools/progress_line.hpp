@@ -60,7 +60,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    std::thread thread_;  // last: starts once everything above is ready
+    std::thread thread_;  // started once the first line is drawn
 };
 
 }  // namespace cli
