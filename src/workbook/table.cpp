@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/platform.hpp"
 #include "workbook/error.hpp"
 
 namespace workbook {
@@ -188,7 +189,16 @@ void TableBuilder::grow_to(std::vector<T>& items, std::size_t count) {
     }
     const std::size_t grown = std::max(count, old_capacity + old_capacity / 2);
     charge((grown - old_capacity) * sizeof(T));
-    items.reserve(grown);
+    std::vector<T> larger;
+    larger.reserve(grown);
+    // The row lists of a large sheet grow to megabytes: resident in one call
+    // before the copy writes them, rather than a page fault per 4 KiB.
+    constexpr std::size_t populated_from = std::size_t{64} << 10U;
+    if (larger.capacity() * sizeof(T) >= populated_from) {
+        platform::populate_memory(larger.data(), larger.capacity() * sizeof(T));
+    }
+    larger.insert(larger.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    items.swap(larger);
 }
 
 template <typename T>
