@@ -16,10 +16,20 @@ write them. The same seed and row count give the same bytes.
     make_workbooks.py --rows 65535 --seed 1 out.xls
     make_workbooks.py --rows 100000 --seed 1 --xml2003 out.xls   (XML Spreadsheet 2003)
     make_workbooks.py --rows 200 --small 300 --seed 1 FOLDER       (a batch of small workbooks)
+    make_workbooks.py --rows 1000000 --seed 1 --mix out.xlsx     (the mix below)
 
 --small N writes a batch instead: N small workbooks small_0000.xlsx ... into FOLDER, each
 with two sheets of --rows rows in 3 columns (id, pooled name, amount), and FOLDER.xlsx
 beside the folder, whose two sheets hold the same rows of all N, in order.
+
+--mix writes the same records into another mix of columns, the numbers as Excel
+writes them (17 significant digits, which a reader must parse and shorten):
+
+    A id (integer)            F date-time (17 digits, date-time format)
+    B name (pooled, Chinese)  G valid (boolean)
+    C amount (two decimals)   H note (unique per row)
+    D ratio (17 digits)       I quantity (integer)
+    E date (serial)           J city (pooled, Chinese)
 
 Only the standard library: zipfile and zlib for the package, struct for the
 BIFF8 records and the compound file around them.
@@ -219,7 +229,51 @@ def shared_string_item(text):
     return f"<si><t{space}>{escape(text)}</t></si>"
 
 
-def write_xlsx(path, rows, seed):
+MIX_HEADER = ["编号", "姓名", "金额", "比率", "日期", "时间", "有效", "备注", "数量", "城市"]
+
+
+def excel_digits(value):
+    """A float as Excel stores it: 17 significant digits, exponent without padding."""
+    text = format(value, ".17g")
+    if "e" in text:
+        mantissa, exponent = text.split("e")
+        text = f"{mantissa}E{int(exponent)}"
+    return text
+
+
+def bench_row(r, rec, number, name_base, city_base, remark_base, note_base):
+    """The cells of bench's own row, and how many shared strings they use."""
+    remark = f'<c r="J{r}" t="s"><v>{remark_base + rec.remark}</v></c>' if rec.remark is not None else ""
+    return (f'<c r="A{r}"><v>{rec.id}</v></c>'
+            f'<c r="B{r}" t="s"><v>{name_base + rec.name}</v></c>'
+            f'<c r="C{r}" t="s"><v>{city_base + rec.city}</v></c>'
+            f'<c r="D{r}" t="s"><v>{note_base + number - 1}</v></c>'
+            f'<c r="E{r}" s="1"><v>{rec.amount()!r}</v></c>'
+            f'<c r="F{r}"><v>{rec.ratio!r}</v></c>'
+            f'<c r="G{r}" s="2"><v>{rec.day}</v></c>'
+            f'<c r="H{r}" s="3"><v>{rec.moment!r}</v></c>'
+            f'<c r="I{r}" t="b"><v>{int(rec.valid)}</v></c>'
+            f"{remark}"), 4 if rec.remark is not None else 3
+
+
+def mix_row(r, rec, number, name_base, city_base, remark_base, note_base):
+    """The cells of the mix's row, and how many shared strings they use."""
+    del remark_base  # the mix has no remarks
+    return (f'<c r="A{r}"><v>{rec.id}</v></c>'
+            f'<c r="B{r}" t="s"><v>{name_base + rec.name}</v></c>'
+            f'<c r="C{r}" s="1"><v>{rec.amount()!r}</v></c>'
+            f'<c r="D{r}"><v>{excel_digits(rec.ratio)}</v></c>'
+            f'<c r="E{r}" s="2"><v>{rec.day}</v></c>'
+            f'<c r="F{r}" s="3"><v>{excel_digits(rec.moment)}</v></c>'
+            f'<c r="G{r}" t="b"><v>{int(rec.valid)}</v></c>'
+            f'<c r="H{r}" t="s"><v>{note_base + number - 1}</v></c>'
+            f'<c r="I{r}"><v>{rec.cents % 997 + 1}</v></c>'
+            f'<c r="J{r}" t="s"><v>{city_base + rec.city}</v></c>'), 3
+
+
+def write_xlsx(path, rows, seed, mix=False):
+    header_texts = MIX_HEADER if mix else HEADER
+    row_cells = mix_row if mix else bench_row
     rng = random.Random(seed)
     names, remarks, name_base, city_base, remark_base, note_base = string_table(rng)
     notes = []
@@ -247,21 +301,9 @@ def write_xlsx(path, rows, seed):
                 r = number + 1
                 rec = Record(rng, number, names, remarks)
                 notes.append(rec.note)
-                remark = (f'<c r="J{r}" t="s"><v>{remark_base + rec.remark}</v></c>'
-                          if rec.remark is not None else "")
-                references += 4 if rec.remark is not None else 3
-                chunk.append(
-                    f'<row r="{r}" spans="1:10" x14ac:dyDescent="0.2">'
-                    f'<c r="A{r}"><v>{rec.id}</v></c>'
-                    f'<c r="B{r}" t="s"><v>{name_base + rec.name}</v></c>'
-                    f'<c r="C{r}" t="s"><v>{city_base + rec.city}</v></c>'
-                    f'<c r="D{r}" t="s"><v>{note_base + number - 1}</v></c>'
-                    f'<c r="E{r}" s="1"><v>{rec.amount()!r}</v></c>'
-                    f'<c r="F{r}"><v>{rec.ratio!r}</v></c>'
-                    f'<c r="G{r}" s="2"><v>{rec.day}</v></c>'
-                    f'<c r="H{r}" s="3"><v>{rec.moment!r}</v></c>'
-                    f'<c r="I{r}" t="b"><v>{int(rec.valid)}</v></c>'
-                    f"{remark}</row>")
+                cells, used = row_cells(r, rec, number, name_base, city_base, remark_base, note_base)
+                references += used
+                chunk.append(f'<row r="{r}" spans="1:10" x14ac:dyDescent="0.2">{cells}</row>')
                 if len(chunk) == 2000:
                     sheet.write("".join(chunk).encode("utf-8"))
                     chunk.clear()
@@ -272,7 +314,7 @@ def write_xlsx(path, rows, seed):
         with package.open(info("xl/sharedStrings.xml"), "w", force_zip64=True) as strings:
             strings.write(('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
                            f'<sst xmlns="{MAIN_NS}" count="{references}" uniqueCount="{unique}">').encode("utf-8"))
-            for group in (HEADER, names, CITIES, remarks):
+            for group in (header_texts, names, CITIES, remarks):
                 strings.write("".join(shared_string_item(text) for text in group).encode("utf-8"))
             for start in range(0, len(notes), 5000):
                 strings.write("".join(shared_string_item(text) for text in notes[start:start + 5000]).encode("utf-8"))
@@ -589,6 +631,8 @@ def main():
                         help="write the XML Spreadsheet 2003 of Excel's \"Save as XML\", whatever the name")
     parser.add_argument("--small", type=int, metavar="N",
                         help="write N small workbooks into the folder OUTPUT and their rows in one, OUTPUT.xlsx")
+    parser.add_argument("--mix", action="store_true",
+                        help="an .xlsx of another mix of columns, its numbers with 17 digits as Excel writes them")
     parser.add_argument("output", help="a path ending in .xlsx or .xls (a folder with --small)")
     args = parser.parse_args()
     if args.rows < 1:
@@ -598,7 +642,7 @@ def main():
     elif args.xml2003:
         write_xml2003(args.output, args.rows, args.seed)
     elif args.output.endswith(".xlsx"):
-        write_xlsx(args.output, args.rows, args.seed)
+        write_xlsx(args.output, args.rows, args.seed, args.mix)
     elif args.output.endswith(".xls"):
         write_xls(args.output, args.rows, args.seed)
     else:

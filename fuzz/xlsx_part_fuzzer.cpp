@@ -3,7 +3,9 @@
 // fixed shared string table and styles with date and time formats, so that
 // every kind of cell can be reached; it is read in one piece and again cut into
 // slices of a few rows on several threads, and the two readings must agree (so
-// must those of a shared string table).
+// must those of a shared string table). Both are read again with the scanner's
+// byte searches at every level the processor runs (scalar, SSE2, AVX2), which
+// must give the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +21,7 @@
 #include "workbook/xlsx/sheet/shared_strings.hpp"
 #include "workbook/xlsx/sheet/styles.hpp"
 #include "workbook/xlsx/sheet/worksheet_reader.hpp"
+#include "workbook/xlsx/tokens/byte_search.hpp"
 
 namespace {
 
@@ -35,6 +38,22 @@ constexpr std::string_view styles_part =
     R"(<numFmt numFmtId="165" formatCode="[h]:mm:ss"/></numFmts>)"
     R"(<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="20"/><xf numFmtId="164"/>)"
     R"(<xf numFmtId="165"/><xf numFmtId="10"/></cellXfs></styleSheet>)";
+
+// Runs `read` with the byte searches at every level below the best, each result to equal `best`.
+template <typename Read>
+void at_every_level(const std::string& best, const Read& read) {
+    for (const lexer::Simd level : {lexer::Simd::scalar, lexer::Simd::sse2}) {
+        if (level >= lexer::best_simd()) {
+            break;
+        }
+        const lexer::Simd before = lexer::use_simd(level);
+        const std::string other = read();
+        lexer::use_simd(before);
+        if (other != best) {
+            __builtin_trap();
+        }
+    }
+}
 
 enum class Part : std::uint8_t { worksheet, shared_strings, styles, workbook, relationships, content_types, count };
 
@@ -86,6 +105,7 @@ void parse(Part part, const ZipArchive& archive, MemoryBudget& budget, std::size
         for (const bool date1904 : {false, true}) {
             const WorksheetContext context{strings, styles, date1904};
             const std::string whole = read_sheet(archive, entry, context, SliceOptions{.threads = 1});
+            at_every_level(whole, [&] { return read_sheet(archive, entry, context, SliceOptions{.threads = 1}); });
             // Cut into slices of a few rows each and read on threads, the part must give the same.
             const SliceOptions slices{
                 .threads = 3, .slice_size = slice_size, .max_slice = 1U << 16U, .min_part_size = 0};
@@ -97,6 +117,7 @@ void parse(Part part, const ZipArchive& archive, MemoryBudget& budget, std::size
     }
     case Part::shared_strings: {
         const std::string whole = read_strings(archive, entry, SliceOptions{.threads = 1});
+        at_every_level(whole, [&] { return read_strings(archive, entry, SliceOptions{.threads = 1}); });
         const SliceOptions slices{.threads = 3, .slice_size = slice_size, .max_slice = 1U << 16U, .min_part_size = 0};
         if (read_strings(archive, entry, slices) != whole) {
             __builtin_trap();

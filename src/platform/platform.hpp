@@ -12,6 +12,11 @@ namespace platform {
 // Physical memory of the machine in bytes (a conservative guess when it cannot be found).
 std::size_t physical_memory_bytes();
 
+// Makes the pages of a fresh allocation resident in one call where the system
+// can (Linux 5.14 on), instead of one page fault at the first write to each:
+// several times cheaper per page. Best effort: elsewhere, or refused, nothing happens.
+void populate_memory(void* data, std::size_t size) noexcept;
+
 // Decodes bytes in a Windows code page (936, 950, 1252, 10029, ...) into UTF-8. Bytes that
 // do not decode become U+FFFD. Returns nothing for a code page the platform cannot convert.
 std::optional<std::string> decode_codepage(int codepage, std::string_view bytes);

@@ -1,8 +1,10 @@
 #include <iconv.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +20,23 @@ std::size_t physical_memory_bytes() {
         return std::size_t{4} << 30U;
     }
     return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
+}
+
+void populate_memory(void* data, std::size_t size) noexcept {
+#if defined(__linux__)
+    constexpr int populate_write = 23;  // MADV_POPULATE_WRITE, newer than some system headers
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE));
+    const auto address = reinterpret_cast<std::uintptr_t>(data);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    const std::uintptr_t begin = (address + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (address + size) & ~(page - 1);
+    if (end > begin) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+        static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, populate_write));
+    }
+#else
+    static_cast<void>(data);
+    static_cast<void>(size);
+#endif
 }
 
 namespace {

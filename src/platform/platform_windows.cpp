@@ -21,6 +21,9 @@ std::size_t physical_memory_bytes() {
     return static_cast<std::size_t>(status.ullTotalPhys);
 }
 
+// Windows commits pages as they are first written; there is nothing to ask for here.
+void populate_memory(void* /*data*/, std::size_t /*size*/) noexcept {}
+
 namespace {
 
 constexpr int utf16le = 1200;

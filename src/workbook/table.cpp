@@ -1,11 +1,11 @@
 #include "workbook/table.hpp"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 #include <limits>
 #include <utility>
 
+#include "platform/platform.hpp"
 #include "workbook/error.hpp"
 
 namespace workbook {
@@ -47,9 +47,9 @@ constexpr std::size_t max_varint_bytes = 10;
 constexpr std::size_t first_block_size = 256;
 constexpr std::size_t max_block_size = std::size_t{4} << 20U;
 
-std::size_t capacity_of(const std::vector<std::string>& blocks) {
-    std::size_t total = blocks.capacity() * sizeof(std::string);
-    for (const std::string& block : blocks) {
+std::size_t capacity_of(const std::vector<TextBlock>& blocks) {
+    std::size_t total = blocks.capacity() * sizeof(TextBlock);
+    for (const TextBlock& block : blocks) {
         total += block.capacity();
     }
     return total;
@@ -69,12 +69,12 @@ constexpr std::uint64_t length_word(std::string_view text, bool plain) {
     return (std::uint64_t{text.size()} << 1U) | (plain ? 1U : 0U);
 }
 
-// Appends one cell in the arena's layout: column, length word, text.
-void append_cell(std::string& arena, std::uint32_t column, std::string_view text, bool plain) {
-    std::array<char, std::size_t{2} * max_varint_bytes> head{};
-    char* end = put_varint(put_varint(head.data(), column), length_word(text, plain));
-    arena.append(head.data(), static_cast<std::size_t>(end - head.data()));
-    arena.append(text);
+// Appends one cell in the block's layout: column, length word, text. The room was reserved.
+void append_cell(TextBlock& block, std::uint32_t column, std::string_view text, bool plain) {
+    char* const start = block.end();
+    char* end = put_varint(put_varint(start, column), length_word(text, plain));
+    block.added(static_cast<std::size_t>(end - start));
+    block.append(text);
 }
 
 }  // namespace
@@ -154,9 +154,9 @@ void TableBuilder::reserve_text(std::string& arena, std::size_t extra) {
     }
 }
 
-void TableBuilder::reserve_cell(std::vector<std::string>& blocks, std::vector<Table::RowEntry>& rows, bool new_row,
+void TableBuilder::reserve_cell(std::vector<TextBlock>& blocks, std::vector<Table::RowEntry>& rows, bool new_row,
                                 std::size_t extra) {
-    if (!blocks.empty() && blocks.back().capacity() - blocks.back().size() >= extra) {
+    if (!blocks.empty() && blocks.back().room() >= extra) {
         return;
     }
     std::string_view carried;
@@ -164,7 +164,7 @@ void TableBuilder::reserve_cell(std::vector<std::string>& blocks, std::vector<Ta
         carried = std::string_view(blocks.back()).substr(rows.back().offset);
     }
     std::size_t held = 0;
-    for (const std::string& block : blocks) {
+    for (const TextBlock& block : blocks) {
         held += block.capacity();
     }
     const std::size_t size = std::max(carried.size() + extra, std::clamp(held, first_block_size, max_block_size));
@@ -172,11 +172,7 @@ void TableBuilder::reserve_cell(std::vector<std::string>& blocks, std::vector<Ta
         reserve_one(blocks);
     }
     charge(size);
-    std::string block;
-    block.reserve(size);
-    if (block.capacity() > size) {
-        charge(block.capacity() - size);
-    }
+    TextBlock block(size);
     block.append(carried);
     if (!new_row) {
         rows.back().block = static_cast<std::uint32_t>(blocks.size());
@@ -193,7 +189,16 @@ void TableBuilder::grow_to(std::vector<T>& items, std::size_t count) {
     }
     const std::size_t grown = std::max(count, old_capacity + old_capacity / 2);
     charge((grown - old_capacity) * sizeof(T));
-    items.reserve(grown);
+    std::vector<T> larger;
+    larger.reserve(grown);
+    // The row lists of a large sheet grow to megabytes: resident in one call
+    // before the copy writes them, rather than a page fault per 4 KiB.
+    constexpr std::size_t populated_from = std::size_t{64} << 10U;
+    if (larger.capacity() * sizeof(T) >= populated_from) {
+        platform::populate_memory(larger.data(), larger.capacity() * sizeof(T));
+    }
+    larger.insert(larger.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    items.swap(larger);
 }
 
 template <typename T>
@@ -253,7 +258,7 @@ Table TableBuilder::finish() && {
 
 void TableBuilder::clear() noexcept {
     charge_.clear();
-    blocks_ = std::vector<std::string>();
+    blocks_ = std::vector<TextBlock>();
     rows_ = std::vector<Table::RowEntry>();
     log_ = std::string();
     log_index_ = std::vector<LogEntry>();
@@ -270,7 +275,7 @@ void TableBuilder::settle() {
         merge_log();
     }
     if (!blocks_.empty()) {
-        std::string& last = blocks_.back();
+        TextBlock& last = blocks_.back();
         const std::size_t before = last.capacity();
         last.shrink_to_fit();
         release(before - std::min(before, last.capacity()));
@@ -294,7 +299,7 @@ bool TableBuilder::append(TableBuilder&& later) {
     const auto first_block = static_cast<std::uint32_t>(blocks_.size());
     grow_to(blocks_, blocks_.size() + later.blocks_.size());
     grow_to(rows_, rows_.size() + later.rows_.size());
-    for (std::string& block : later.blocks_) {
+    for (TextBlock& block : later.blocks_) {
         blocks_.push_back(std::move(block));
     }
     for (Table::RowEntry entry : later.rows_) {
@@ -310,7 +315,7 @@ bool TableBuilder::append(TableBuilder&& later) {
     last_row_given_ = later.last_row_given_;
     // What `later` was charged for its texts now belongs to this builder; its emptied lists go.
     const std::size_t later_lists =
-        later.blocks_.capacity() * sizeof(std::string) + later.rows_.capacity() * sizeof(Table::RowEntry);
+        later.blocks_.capacity() * sizeof(TextBlock) + later.rows_.capacity() * sizeof(Table::RowEntry);
     charge_.absorb(std::move(later.charge_));
     later.clear();
     release(later_lists);
@@ -323,7 +328,7 @@ void TableBuilder::merge_log() {
         return a.position != b.position ? a.position < b.position : a.offset < b.offset;
     });
 
-    std::vector<std::string> merged;
+    std::vector<TextBlock> merged;
     std::vector<Table::RowEntry> merged_rows;
     std::uint32_t merged_max_column = 0;
     auto put = [&](std::uint64_t position, const CellRef& cell) {

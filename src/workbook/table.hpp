@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "workbook/memory_budget.hpp"
+#include "workbook/text_block.hpp"
 
 namespace workbook {
 
@@ -58,8 +59,8 @@ private:
 
     void decode_row(const RowEntry& entry, std::vector<CellRef>& out) const;
 
-    std::vector<std::string> blocks_;  // per cell: column and length as varints, then the text
-    std::vector<RowEntry> rows_;       // only rows that hold a non-empty cell, ascending
+    std::vector<TextBlock> blocks_;  // per cell: column and length as varints, then the text
+    std::vector<RowEntry> rows_;     // only rows that hold a non-empty cell, ascending
     std::uint32_t row_count_ = 0;
     std::uint32_t column_count_ = 0;
 };
@@ -103,7 +104,7 @@ private:
     void reserve_text(std::string& arena, std::size_t extra);
     // Room for `extra` more bytes of the last row in the last block; a new row
     // starts with `new_row`. Otherwise a row that does not fit moves to the new block.
-    void reserve_cell(std::vector<std::string>& blocks, std::vector<Table::RowEntry>& rows, bool new_row,
+    void reserve_cell(std::vector<TextBlock>& blocks, std::vector<Table::RowEntry>& rows, bool new_row,
                       std::size_t extra);
     template <typename T>
     void reserve_one(std::vector<T>& items);
@@ -113,7 +114,7 @@ private:
 
     BudgetCharge charge_;  // what the builder holds, given back when it goes
     // Implementation state: see table.cpp.
-    std::vector<std::string> blocks_;
+    std::vector<TextBlock> blocks_;
     std::vector<Table::RowEntry> rows_;
     std::uint64_t last_position_ = 0;
     bool has_cells_ = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "workbook/xlsx/sheet/styles.hpp"
 #include "workbook/xlsx/sheet/worksheet_reader.hpp"
 #include "workbook/xlsx/slices/part_slices.hpp"
+#include "workbook/xlsx/tokens/byte_search.hpp"
 #include "workbook/xlsx/tokens/scan_place.hpp"
 #include "xlsx/table_grid.hpp"
 
@@ -164,6 +166,97 @@ inline std::ostream& operator<<(std::ostream& out, const DocumentCase& c) {
 // Slices so small that most cuts fall at every row, read by three threads.
 inline workbook::xlsx::SliceOptions tiny_slices(std::size_t size) {
     return {.threads = 3, .slice_size = size, .max_slice = 4096, .min_part_size = 0};
+}
+
+// ---- the byte searches ---------------------------------------------------------------
+
+using workbook::xlsx::lexer::Simd;
+
+// Every level of the byte searches that this processor runs: each is held against the XML parser.
+inline std::vector<Simd> simd_levels() {
+    std::vector<Simd> levels{Simd::scalar};
+    if (workbook::xlsx::lexer::best_simd() >= Simd::sse2) {
+        levels.push_back(Simd::sse2);
+    }
+    if (workbook::xlsx::lexer::best_simd() >= Simd::avx2) {
+        levels.push_back(Simd::avx2);
+    }
+    return levels;
+}
+
+inline const char* simd_name(Simd level) {
+    switch (level) {
+    case Simd::scalar: return "scalar";
+    case Simd::sse2: return "SSE2";
+    case Simd::avx2: return "AVX2";
+    }
+    return "?";
+}
+
+// Scanners started while it lives search at `level`.
+class UseSimd {
+public:
+    explicit UseSimd(Simd level) : before_(workbook::xlsx::lexer::use_simd(level)) {}
+    ~UseSimd() { workbook::xlsx::lexer::use_simd(before_); }
+    UseSimd(const UseSimd&) = delete;
+    UseSimd& operator=(const UseSimd&) = delete;
+    UseSimd(UseSimd&&) = delete;
+    UseSimd& operator=(UseSimd&&) = delete;
+
+private:
+    Simd before_;
+};
+
+// What may stop a search, each to be placed at every byte of a 16- and a 32-byte
+// step: markup, references, brackets, line ends, controls, quotes, and UTF-8
+// sequences valid, cut or invalid.
+inline const std::vector<std::string>& stopping_bytes() {
+    static const std::vector<std::string> bytes = {"<",
+                                                   "<b/>",
+                                                   "&",
+                                                   "&amp;",
+                                                   "&#x4E2D;",
+                                                   "&bogus;",
+                                                   "]",
+                                                   "]]",
+                                                   "]]>",
+                                                   ">",
+                                                   "\"",
+                                                   "'",
+                                                   "\t",
+                                                   "\n",
+                                                   "\r",
+                                                   "\r\n",
+                                                   "\x01",
+                                                   "\x1F",
+                                                   "\x7F",
+                                                   "\xE4\xB8\xAD",
+                                                   "\xC3\xA9",
+                                                   "\xC3\x28",
+                                                   "\xE4\xB8",
+                                                   "\xF0\x9F\x98\x80",
+                                                   "\xEF\xBF\xBE",
+                                                   "\xED\xA0\x80",
+                                                   "\xC0\xAF",
+                                                   "\x80",
+                                                   "\xFF",
+                                                   " ",
+                                                   "中文, \"x\""};
+    return bytes;
+}
+
+// Where a stop stands from the start of a run: at the ends and in the middle of
+// the first 16-byte step, of the 32-byte steps after it and of the steps that finish.
+inline constexpr std::array<std::size_t, 21> stop_places = {0,  1,  2,  7,  14, 15, 16, 17, 18, 31, 32,
+                                                            33, 46, 47, 48, 49, 50, 63, 64, 65, 70};
+
+// `stop` after `before` plain bytes (some of them beyond ASCII when `wide`), then plain bytes past any step.
+inline std::string text_with_stop(std::size_t before, const std::string& stop, bool wide) {
+    std::string text;
+    while (text.size() < before) {
+        text += wide && text.size() % 7 == 3 && before - text.size() >= 3 ? "\xE4\xB8\xAD" : "a";
+    }
+    return text + stop + std::string(40, 'b');
 }
 
 // ---- the shared string table ---------------------------------------------------------

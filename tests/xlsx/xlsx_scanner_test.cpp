@@ -54,19 +54,23 @@ TEST_P(XlsxScanner, AgreesWithTheXmlParser) {
     const DocumentCase& c = GetParam();
     Package package(c.xml);
     const Outcome reference = package.read(SheetParser::xml_parser);
-    std::optional<SheetParser> used;
-    const Outcome fast = package.read(SheetParser::scanner_first, &used);
-    EXPECT_EQ(fast, reference);
-    switch (c.expect) {
-    case Expect::scanned:
-        EXPECT_FALSE(reference.error) << reference;
-        EXPECT_EQ(used, SheetParser::scanner_first);
-        break;
-    case Expect::left:
-        EXPECT_FALSE(reference.error) << reference;
-        EXPECT_EQ(used, SheetParser::xml_parser);
-        break;
-    case Expect::refused: EXPECT_EQ(reference.error, ErrorKind::damaged) << reference; break;
+    for (const Simd level : simd_levels()) {
+        const UseSimd use(level);
+        SCOPED_TRACE(simd_name(level));
+        std::optional<SheetParser> used;
+        const Outcome fast = package.read(SheetParser::scanner_first, &used);
+        EXPECT_EQ(fast, reference);
+        switch (c.expect) {
+        case Expect::scanned:
+            EXPECT_FALSE(reference.error) << reference;
+            EXPECT_EQ(used, SheetParser::scanner_first);
+            break;
+        case Expect::left:
+            EXPECT_FALSE(reference.error) << reference;
+            EXPECT_EQ(used, SheetParser::xml_parser);
+            break;
+        case Expect::refused: EXPECT_EQ(reference.error, ErrorKind::damaged) << reference; break;
+        }
     }
 }
 
@@ -75,15 +79,19 @@ TEST_P(XlsxScanner, GivesTheSameResultForAnySizeOfRead) {
     const DocumentCase& c = GetParam();
     Package package(c.xml);
     const Outcome reference = package.read(SheetParser::xml_parser);
-    for (const bool read_ahead : {false, true}) {
-        for (const std::size_t chunk : {1, 2, 3, 5, 7, 64, 1 << 20}) {
-            const std::optional<Grid> scanned = scan_in_chunks(package, c.xml, chunk, read_ahead);
-            const std::string where = "chunk " + std::to_string(chunk) + (read_ahead ? " lent" : " copied");
-            if (c.expect == Expect::scanned) {
-                ASSERT_TRUE(scanned) << where;
-                EXPECT_EQ(*scanned, reference.grid) << where;
-            } else {
-                EXPECT_FALSE(scanned) << where;
+    for (const Simd level : simd_levels()) {
+        const UseSimd use(level);
+        for (const bool read_ahead : {false, true}) {
+            for (const std::size_t chunk : {1, 2, 3, 5, 7, 64, 1 << 20}) {
+                const std::optional<Grid> scanned = scan_in_chunks(package, c.xml, chunk, read_ahead);
+                const std::string where = std::string(simd_name(level)) + ", chunk " + std::to_string(chunk) +
+                                          (read_ahead ? " lent" : " copied");
+                if (c.expect == Expect::scanned) {
+                    ASSERT_TRUE(scanned) << where;
+                    EXPECT_EQ(*scanned, reference.grid) << where;
+                } else {
+                    EXPECT_FALSE(scanned) << where;
+                }
             }
         }
     }
@@ -95,9 +103,12 @@ TEST_P(XlsxScanner, GivesTheSameResultInSlices) {
     const DocumentCase& c = GetParam();
     Package package(c.xml);
     const Outcome reference = package.read(SheetParser::xml_parser);
-    for (const std::size_t size : {1, 40, 300}) {
-        EXPECT_EQ(package.read(SheetParser::scanner_first, nullptr, tiny_slices(size)), reference)
-            << "slices of " << size;
+    for (const Simd level : simd_levels()) {
+        const UseSimd use(level);
+        for (const std::size_t size : {1, 40, 300}) {
+            EXPECT_EQ(package.read(SheetParser::scanner_first, nullptr, tiny_slices(size)), reference)
+                << simd_name(level) << ", slices of " << size;
+        }
     }
 }
 
@@ -243,6 +254,47 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"number_that_is_none", rows(R"(<row><c><v>1x</v></c></row>)"), Expect::refused},
         DocumentCase{"shared_string_missing", rows(R"(<row><c t="s"><v>9</v></c></row>)"), Expect::refused},
         DocumentCase{"row_number_out_of_range", rows(R"(<row r="1048577"><c><v>1</v></c></row>)"), Expect::refused}));
+
+// ---- the byte searches at every place of their steps ----------------------------------
+
+// A byte that stops the search for the end of a run of plain bytes, at each
+// place in and around a 16- and a 32-byte step, in a cell's value, an inline
+// string (after characters beyond ASCII), an attribute value and a start tag read
+// the general way: at every level of the search, the scanner alone reads the
+// part at every level or at none, and what it reads is what the XML parser reads
+// (a part it leaves goes to the XML parser, which decides).
+TEST(xlsx_scanner_simd, AgreesWithTheXmlParserWhereverARunStops) {
+    const auto places = [](std::size_t before, const std::string& stop) {
+        const std::string text = text_with_stop(before, stop, false);
+        return std::vector<std::string>{
+            rows(R"(<row r="1"><c r="A1" t="str"><v>)" + text + "</v></c></row>"),
+            rows(R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1" t="inlineStr"><is><t>)" +
+                 text_with_stop(before, stop, true) + "</t></is></c></row>"),
+            rows(R"(<row r="1" spans=")" + text + R"("><c r="A1"><v>1</v></c></row>)"),
+            rows(R"(<row r="1"><c r="A1" s="0" x14ac:n=")" + text + R"("><v>1</v></c></row>)"),
+        };
+    };
+    for (const std::string& stop : stopping_bytes()) {
+        for (const std::size_t before : stop_places) {
+            for (const std::string& xml : places(before, stop)) {
+                Package package(xml);
+                const Outcome reference = package.read(SheetParser::xml_parser);
+                std::optional<bool> scanned_first;
+                for (const Simd level : simd_levels()) {
+                    const UseSimd use(level);
+                    const std::optional<Grid> scanned = scan_in_chunks(package, xml, 1 << 20);
+                    if (scanned) {
+                        ASSERT_EQ(*scanned, reference.grid) << simd_name(level) << ": " << xml;
+                    }
+                    if (!scanned_first) {
+                        scanned_first = scanned.has_value();
+                    }
+                    ASSERT_EQ(scanned.has_value(), *scanned_first) << simd_name(level) << ": " << xml;
+                }
+            }
+        }
+    }
+}
 
 // ---- cells known to be plain -----------------------------------------------------------
 

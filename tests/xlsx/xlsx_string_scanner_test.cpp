@@ -43,23 +43,59 @@ class XlsxStringScanner : public testing::TestWithParam<DocumentCase> {};
 TEST_P(XlsxStringScanner, AgreesWithTheXmlParser) {
     const DocumentCase& c = GetParam();
     const StringsOutcome reference = read_strings(c.xml, false);
-    EXPECT_EQ(read_strings(c.xml, true), reference);
-    for (const std::size_t size : {1, 40, 300}) {
-        EXPECT_EQ(read_strings(c.xml, true, tiny_slices(size)), reference) << "slices of " << size;
-    }
     if (c.expect == Expect::refused) {
         EXPECT_EQ(reference.error, ErrorKind::damaged) << reference;
     } else {
         EXPECT_FALSE(reference.error) << reference;
     }
-    for (const std::size_t chunk : {1, 3, 64, 1 << 20}) {
-        const auto scanned = scan_strings(c.xml, chunk);
-        if (c.expect == Expect::scanned) {
-            ASSERT_TRUE(scanned) << "chunk " << chunk;
-            // The collector sees texts before their escapes are decoded; these cases have none.
-            EXPECT_EQ(scanned, reference.strings) << "chunk " << chunk;
-        } else {
-            EXPECT_FALSE(scanned) << "chunk " << chunk;
+    for (const Simd level : simd_levels()) {
+        const UseSimd use(level);
+        SCOPED_TRACE(simd_name(level));
+        EXPECT_EQ(read_strings(c.xml, true), reference);
+        for (const std::size_t size : {1, 40, 300}) {
+            EXPECT_EQ(read_strings(c.xml, true, tiny_slices(size)), reference) << "slices of " << size;
+        }
+        for (const std::size_t chunk : {1, 3, 64, 1 << 20}) {
+            const auto scanned = scan_strings(c.xml, chunk);
+            if (c.expect == Expect::scanned) {
+                ASSERT_TRUE(scanned) << "chunk " << chunk;
+                // The collector sees texts before their escapes are decoded; these cases have none.
+                EXPECT_EQ(scanned, reference.strings) << "chunk " << chunk;
+            } else {
+                EXPECT_FALSE(scanned) << "chunk " << chunk;
+            }
+        }
+    }
+}
+
+// A byte that stops the search for the end of a run of plain bytes, at each
+// place in and around a 16- and a 32-byte step of an item's text, read the quick
+// way (<si><t>) and the general way (a rich-text run): at every level of the
+// search, the scanner alone reads the part at every level or at none, and what
+// it reads is what the XML parser reads.
+TEST(xlsx_string_scanner_simd, AgreesWithTheXmlParserWhereverARunStops) {
+    for (const std::string& stop : stopping_bytes()) {
+        for (const std::size_t before : stop_places) {
+            for (const bool wide : {false, true}) {
+                const std::string text = text_with_stop(before, stop, wide);
+                for (const std::string& xml :
+                     {sst("<si><t>" + text + "</t></si><si><t>x</t></si>"), sst("<si><r><t>" + text + "</t></r></si>"),
+                      sst("<si><t xml:space=\"preserve\">" + text + "</t></si>")}) {
+                    const StringsOutcome reference = read_strings(xml, false);
+                    std::optional<bool> scanned_first;
+                    for (const Simd level : simd_levels()) {
+                        const UseSimd use(level);
+                        const auto scanned = scan_strings(xml, 1 << 20);
+                        if (scanned) {
+                            ASSERT_EQ(scanned, reference.strings) << simd_name(level) << ": " << xml;
+                        }
+                        if (!scanned_first) {
+                            scanned_first = scanned.has_value();
+                        }
+                        ASSERT_EQ(scanned.has_value(), *scanned_first) << simd_name(level) << ": " << xml;
+                    }
+                }
+            }
         }
     }
 }

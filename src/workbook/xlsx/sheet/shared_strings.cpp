@@ -74,8 +74,8 @@ public:
     void end_item() override {
         decoded_.clear();
         append_unescaped(decoded_, raw_);
-        std::vector<std::string>& blocks = strings_.blocks_;
-        if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < decoded_.size()) {
+        std::vector<TextBlock>& blocks = strings_.blocks_;
+        if (blocks.empty() || blocks.back().room() < decoded_.size()) {
             new_block(decoded_.size());
         }
         blocks.back().append(decoded_);
@@ -90,7 +90,7 @@ public:
         raw_ = std::string();
         decoded_ = std::string();
         if (!strings_.blocks_.empty()) {
-            std::string& last = strings_.blocks_.back();
+            TextBlock& last = strings_.blocks_.back();
             block_bytes_ -= last.capacity();
             last.shrink_to_fit();
             block_bytes_ += last.capacity();
@@ -103,7 +103,7 @@ public:
         SharedStrings& strings = strings_;
         const std::uint64_t first_block = strings.blocks_.size();
         grow_to(strings.blocks_, strings.blocks_.size() + later.blocks_.size());
-        for (std::string& block : later.blocks_) {
+        for (TextBlock& block : later.blocks_) {
             block_bytes_ += block.capacity();
             strings.blocks_.push_back(std::move(block));
         }
@@ -146,14 +146,13 @@ private:
         }
         const std::size_t size = std::max(needed, std::clamp(block_bytes_, first_block_size, max_block_size));
         strings_.charge_.add(size);  // before it is allocated; charge_growth counts it from now on
-        std::string block;
-        block.reserve(size);
+        TextBlock block(size);
         block_bytes_ += block.capacity();
         strings_.blocks_.push_back(std::move(block));
     }
 
     std::size_t held() const noexcept {
-        return block_bytes_ + strings_.blocks_.capacity() * sizeof(std::string) +
+        return block_bytes_ + strings_.blocks_.capacity() * sizeof(TextBlock) +
                strings_.ends_.capacity() * sizeof(std::uint64_t) + strings_.plain_.capacity() / 8 + raw_.capacity() +
                decoded_.capacity();
     }

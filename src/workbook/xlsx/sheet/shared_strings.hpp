@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workbook/memory_budget.hpp"
+#include "workbook/text_block.hpp"
 #include "workbook/xlsx/package/zip_archive.hpp"
 #include "workbook/xlsx/part_route.hpp"
 #include "workbook/xlsx/slices/part_slices.hpp"
@@ -50,7 +51,7 @@ private:
 
     // The strings, each whole in one block; blocks are only ever added, so the
     // table is never copied as it grows.
-    std::vector<std::string> blocks_;
+    std::vector<TextBlock> blocks_;
     std::vector<std::uint64_t> ends_;  // per string: its block << 32 | where it ends in it
     std::vector<bool> plain_;
     BudgetCharge charge_;  // for what they hold, while they are read and for as long as they live

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/xlsx/sheet/sheet_elements.hpp"
+#include "workbook/xlsx/tokens/byte_search.hpp"
 #include "workbook/xlsx/tokens/xml_tokenizer.hpp"
 
 namespace workbook::xlsx {
@@ -121,10 +122,7 @@ private:
                 return nullptr;
             }
             const char* value = q + 4;
-            const char* v = value;
-            while (v < e && *v != '"' && lexer::attribute_class(*v) == lexer::plain) {
-                ++v;
-            }
+            const char* v = lexer::find_value_stop(value, e, '"', simd_);
             if (v == e || *v != '"') {
                 return nullptr;
             }
@@ -146,10 +144,7 @@ private:
             return q;
         }
         const char* text = q + opening.size();
-        const char* t = text;
-        while (t < e && lexer::text_class(*t) == lexer::plain) {
-            ++t;
-        }
+        const char* t = lexer::find_text_stop(text, e, simd_);
         if (static_cast<std::size_t>(e - t) < closing.size() || std::memcmp(t, closing.data(), closing.size()) != 0) {
             open.push_back(Element::cell);
             return q;
@@ -160,6 +155,7 @@ private:
 
     SheetCells& cells_;
     SlicePlace place_;
+    lexer::Simd simd_ = lexer::current_simd();
     bool row_seen_ = false;
     std::array<std::string, 3> scratch_;  // decoded attribute values, by CellAttributes::Which
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/xlsx/tokens/byte_search.hpp"
 #include "workbook/xlsx/tokens/xml_tokenizer.hpp"
 
 namespace workbook::xlsx {
@@ -67,16 +68,16 @@ public:
             return nullptr;
         }
         const char* text = q;
-        while (q < e) {
-            const lexer::Class kind = lexer::text_class(*q);
-            if (kind == lexer::plain) {
-                ++q;
-            } else if (kind == lexer::multibyte) {
+        for (;;) {
+            q = lexer::find_text_stop(q, e, simd_);
+            // Characters of a script beyond ASCII mostly follow one another.
+            while (q < e && lexer::text_class(*q) == lexer::multibyte) {
                 q = lexer::skip_utf8(q, e);
                 if (q == nullptr) {
                     return nullptr;
                 }
-            } else {
+            }
+            if (q == e || lexer::text_class(*q) != lexer::plain) {
                 break;
             }
         }
@@ -110,6 +111,7 @@ public:
 
 private:
     StringItems& items_;
+    lexer::Simd simd_ = lexer::current_simd();
 };
 
 }  // namespace

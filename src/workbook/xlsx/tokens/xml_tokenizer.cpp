@@ -80,7 +80,7 @@ void read_declaration(ScanInput& input) {
     input.move_to(p + 2);
 }
 
-const char* read_attribute(const char* p, const char* e, Attribute& out) {
+const char* read_attribute(const char* p, const char* e, Attribute& out, lexer::Simd simd) {
     const char* q = lexer::scan_name(p, e);
     if (q == nullptr) {
         return nullptr;
@@ -109,6 +109,7 @@ const char* read_attribute(const char* p, const char* e, Attribute& out) {
     const char* value = q;
     out.plain = true;
     for (;;) {
+        q = lexer::find_value_stop(q, e, quote, simd);
         if (q == e) {
             return nullptr;
         }
@@ -225,7 +226,7 @@ void read_prolog(ScanInput& input) {
     }
 }
 
-const char* read_tag_rest(const char* q, const char* e, StartTag& tag) {
+const char* read_tag_rest(const char* q, const char* e, StartTag& tag, lexer::Simd simd) {
     for (;;) {
         const char* spaced = q;
         while (q < e && is_space(*q)) {
@@ -250,7 +251,7 @@ const char* read_tag_rest(const char* q, const char* e, StartTag& tag) {
         if (q == spaced || tag.count == max_attributes) {
             unhandled(LeftReason::attribute);  // attributes run together, or very many of them
         }
-        q = read_attribute(q, e, tag.attributes[tag.count]);
+        q = read_attribute(q, e, tag.attributes[tag.count], simd);
         if (q == nullptr) {
             return nullptr;
         }

@@ -19,6 +19,7 @@
 #include "workbook/cell_text.hpp"
 #include "workbook/memory_budget.hpp"
 #include "workbook/xlsx/bytes/read_ahead.hpp"
+#include "workbook/xlsx/tokens/byte_search.hpp"
 #include "workbook/xlsx/tokens/scan_place.hpp"
 #include "workbook/xlsx/tokens/xml_lexer.hpp"
 
@@ -80,7 +81,7 @@ struct StartTag {
 
 // A start tag's attributes and its end, from just after its name: the byte
 // after the tag, or nullptr when the data ends inside it.
-const char* read_tag_rest(const char* q, const char* e, StartTag& tag);
+const char* read_tag_rest(const char* q, const char* e, StartTag& tag, lexer::Simd simd);
 
 // An attribute's value with references replaced and white space normalised, as the XML parser gives it.
 std::string_view value_of(const Attribute& attribute, std::string& scratch);
@@ -254,7 +255,7 @@ private:
             return nullptr;
         }
         tag.name = std::string_view(p + 1, static_cast<std::size_t>(q - p - 1));
-        q = read_tag_rest(q, e, tag);
+        q = read_tag_rest(q, e, tag, simd_);
         if (q == nullptr) {
             return nullptr;
         }
@@ -349,6 +350,10 @@ private:
             }
         };
         while (p < e) {
+            p = lexer::find_text_stop(p, e, simd_);
+            if (p == e) {
+                break;
+            }
             switch (lexer::text_class(*p)) {
             case lexer::plain: ++p; break;
             case lexer::markup:
@@ -394,6 +399,7 @@ private:
     Consumer& consumer_;
     SlicePlace place_;
     RootNamespaces* root_;  // for a slice: what the first slice declares
+    lexer::Simd simd_ = lexer::current_simd();
 
     std::vector<Element> open_;             // the open elements
     std::vector<std::string> other_names_;  // the names of the open elements of kind `other`
