@@ -366,7 +366,12 @@ TEST_F(job_Run, AStagedJobEndsAsConvertOnceItsCommitIsTried) {
     EXPECT_EQ(second_logged[3].text, failed.message);
     EXPECT_THAT(failed.message, StartsWith("转档失败："));
     EXPECT_THAT(failed.message, HasSubstr(failing_output));
+    // What the system says of a rename onto a folder: access denied on Windows.
+#ifdef _WIN32
+    EXPECT_EQ(failed.kind, "no permission");
+#else
     EXPECT_EQ(failed.kind, "write failed");
+#endif
     EXPECT_THAT(second_trace.str(),
                 StartsWith("Traceback (conversion failed):\n  stage: writing " + failing_output + "\n"));
     EXPECT_EQ(folder_names(folder.path()),

@@ -198,7 +198,8 @@ TEST(csv_Durability, CommittedTogetherEachFileIsFlushedBeforeItsRenameAndTheFold
     {
         csv::GroupCommitter committer;
         for (std::size_t i = 0; i < targets.size(); ++i) {
-            auto file = csv::write_uncommitted(i == 2 ? failing : table_of_rows(10 + static_cast<int>(i)), targets[i]);
+            auto file = i == 2 ? csv::write_uncommitted(failing, targets[i])
+                               : csv::write_uncommitted(table_of_rows(10 + static_cast<int>(i)), targets[i]);
             sizes.push_back(static_cast<std::int64_t>(fs::file_size(file->temporary_path())));
             if (i == 2) {
                 const std::lock_guard lock(flush_log().mutex);
