@@ -24,6 +24,10 @@ std::size_t physical_memory_bytes() {
 
 void populate_memory(void* data, std::size_t size) noexcept {
 #if defined(__linux__)
+    constexpr std::size_t populated_from = std::size_t{64} << 10U;
+    if (size < populated_from) {
+        return;
+    }
     constexpr int populate_write = 23;  // MADV_POPULATE_WRITE, newer than some system headers
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE));
     const auto address = reinterpret_cast<std::uintptr_t>(data);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)

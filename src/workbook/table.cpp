@@ -193,10 +193,7 @@ void TableBuilder::grow_to(std::vector<T>& items, std::size_t count) {
     larger.reserve(grown);
     // The row lists of a large sheet grow to megabytes: resident in one call
     // before the copy writes them, rather than a page fault per 4 KiB.
-    constexpr std::size_t populated_from = std::size_t{64} << 10U;
-    if (larger.capacity() * sizeof(T) >= populated_from) {
-        platform::populate_memory(larger.data(), larger.capacity() * sizeof(T));
-    }
+    platform::populate_memory(larger.data(), larger.capacity() * sizeof(T));
     larger.insert(larger.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     items.swap(larger);
 }

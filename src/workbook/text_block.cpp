@@ -6,13 +6,6 @@
 
 namespace workbook {
 
-namespace {
-
-// Smaller blocks come from the allocator's pages already in use.
-constexpr std::size_t populated_from = std::size_t{64} << 10U;
-
-}  // namespace
-
 TextBlock::TextBlock(std::size_t capacity) {
     if (capacity == 0) {
         return;
@@ -23,9 +16,7 @@ TextBlock::TextBlock(std::size_t capacity) {
         throw std::bad_alloc();
     }
     capacity_ = capacity;
-    if (capacity >= populated_from) {
-        platform::populate_memory(bytes_.get(), capacity);
-    }
+    platform::populate_memory(bytes_.get(), capacity);
 }
 
 void TextBlock::shrink_to_fit() noexcept {
