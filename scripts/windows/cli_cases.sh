@@ -21,14 +21,20 @@ no_temporary_in() { ! compgen -G "$1/~convert_csv-*.tmp" >/dev/null; }
 # A file as the command line's messages name it: its full Windows path, with '\' as typed.
 shown_path() { windows_path "$1"; }
 
-# Wine (8) reads a code page from system32\c_<number>.nls and has none for 54936 (GB18030), which
-# Windows has: the GB18030 cases are left out under such a Wine, saying so.
-wine_has_gb18030() { [[ -f $WINEPREFIX/drive_c/windows/system32/c_54936.nls ]]; }
 
 cli() {  # FOLDER FILE: runs the CLI on FOLDER/FILE; its output in FOLDER/out, FOLDER/err
   local status=0
   run_wine "$build_dir/convert_csv_cli.exe" "$(windows_path "$1/$2")" >"$1/out" 2>"$1/err" || status=$?
   echo "$status" >"$1/status"
+}
+
+# converts_as FOLDER NAME CSV SAID: FOLDER/NAME.xls converts to CSV (printf's format), and the log
+# says what the file really was.
+converts_as() {
+  cli "$1" "$2.xls"
+  check "$2: status 0" [ "$(cat "$1/status")" = 0 ]
+  check "$2: the CSV" same "$1/$2$suffix" <(printf "$3")
+  check "$2: the log says what it was" has "$1/err" "这个 .xls 档案$4，已转换其中的表格"
 }
 
 finish_case() {
@@ -98,17 +104,8 @@ run_cli_cases() {
   mkdir -p "$folder"
   printf '代码\t名称\r\n600000\t1,234.50\r\n' | iconv -f UTF-8 -t GBK >"$folder/文本.xls"
   { printf '\xff\xfe'; printf '代码\t名称\r\n600000\t浦发\r\n' | iconv -f UTF-8 -t UTF-16LE; } >"$folder/统一码.xls"
-  local name expected said
-  for name in 文本 统一码; do
-    case $name in
-      文本) expected='代码,名称\r\n600000,"1,234.50"\r\n' said='其实是纯文本（以制表符分隔，GB18030 编码）' ;;
-      统一码) expected='代码,名称\r\n600000,浦发\r\n' said='其实是纯文本（以制表符分隔，UTF-16LE 编码）' ;;
-    esac
-    cli "$folder" "$name.xls"
-    check "$name: status 0" [ "$(cat "$folder/status")" = 0 ]
-    check "$name: the CSV" same "$folder/$name$suffix" <(printf "$expected")
-    check "$name: the log says what it was" has "$folder/err" "这个 .xls 档案$said，已转换其中的表格"
-  done
+  converts_as "$folder" 文本 '代码,名称\r\n600000,"1,234.50"\r\n' '其实是纯文本（以制表符分隔，GB18030 编码）'
+  converts_as "$folder" 统一码 '代码,名称\r\n600000,浦发\r\n' '其实是纯文本（以制表符分隔，UTF-16LE 编码）'
   finish_case text_files
 
   # Web pages named .xls: a bank's export (long style sheet first, the charset in a <meta>,
@@ -140,23 +137,11 @@ td{border:.5pt solid windowtext;}</style>
     printf '%s\r\n' '--b--'
   } >"$folder/单个文件网页UTF8.xls"
   local bank='账号,户名,金额,日期,备注\r\n622202123456789012,张三,"1,234.50",2024/1/5,"转账&汇款\n第二行"\r\n00123,跨两列,,,\r\n'
-  local names=(网页UTF8 单个文件网页UTF8)
-  if wine_has_gb18030; then
-    names+=(网页 单个文件网页)
-  else
-    log "  left out: 网页.xls and 单个文件网页.xls (GBK), as this Wine has no code page 54936"
-  fi
-  for name in "${names[@]}"; do
-    case $name in
-      网页) expected=$bank said='其实是网页（HTML，GB18030 编码）' ;;
-      网页UTF8) expected=$bank said='其实是网页（HTML，UTF-8 编码）' ;;
-      单个文件网页*) expected='名称,代码\r\n浦发银行,00600000\r\n' said='其实是单个文件网页（MHTML）' ;;
-    esac
-    cli "$folder" "$name.xls"
-    check "$name: status 0" [ "$(cat "$folder/status")" = 0 ]
-    check "$name: the CSV" same "$folder/$name$suffix" <(printf "$expected")
-    check "$name: the log says what it was" has "$folder/err" "这个 .xls 档案$said，已转换其中的表格"
-  done
+  local mhtml='名称,代码\r\n浦发银行,00600000\r\n'
+  converts_as "$folder" 网页 "$bank" '其实是网页（HTML，GB18030 编码）'
+  converts_as "$folder" 网页UTF8 "$bank" '其实是网页（HTML，UTF-8 编码）'
+  converts_as "$folder" 单个文件网页 "$mhtml" '其实是单个文件网页（MHTML）'
+  converts_as "$folder" 单个文件网页UTF8 "$mhtml" '其实是单个文件网页（MHTML）'
   finish_case web_pages
 
   # The old CSV open in another program that shares it with nobody.
