@@ -5,7 +5,6 @@
 #include <string>
 
 #include "html/html_cases.hpp"
-#include "support/process.hpp"
 #include "support/text_encodings.hpp"
 
 namespace {
@@ -30,9 +29,6 @@ TEST(html_reader, Encodings) {
     };
     expect_cases(cases);
 
-    if (test_support::under_wine()) {
-        GTEST_SKIP() << "Wine has no code page 54936";
-    }
     const std::string long_style = "<style>" + std::string(5000, ' ') + ".x{color:red}</style>";
     const PageCase gb18030_cases[] = {
         {"meta_charset_gbk", gb18030(page(table("账号|金额"), "<meta charset=\"gbk\">")), "账号,金额\n"},
@@ -170,17 +166,11 @@ TEST(html_reader, SheetIsNamedAfterTheTitle) {
         EXPECT_EQ(error.kind(), ErrorKind::no_such_sheet);
     }
 
-    if (test_support::under_wine()) {
-        GTEST_SKIP() << "Wine has no code page 54936";
-    }
     EXPECT_EQ(html_test::sheet_names(gb18030(page(table("a"), "<meta charset=gbk><title>报表</title>"))),
               std::vector<std::string>{"报表"});
 }
 
 TEST(html_reader, SaysWhatTheFileWas) {
-    if (test_support::under_wine()) {
-        GTEST_SKIP() << "Wine has no code page 54936";
-    }
     std::string found;
     html_test::read_page(gb18030(page(table("a"), "<meta charset=gbk>")), {}, &found);
     EXPECT_EQ(found, "网页（HTML，GB18030 编码）");

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "html/html_cases.hpp"
-#include "support/process.hpp"
 #include "support/text_encodings.hpp"
 
 namespace {
@@ -109,9 +108,6 @@ std::string two_sheet_workbook() {
 }
 
 TEST(mhtml, SheetsAreTheHtmlPartsWithTablesNamedByTheList) {
-    if (test_support::under_wine()) {
-        GTEST_SKIP() << "Wine has no code page 54936";
-    }
     const std::string file = two_sheet_workbook();
     EXPECT_EQ(html_test::sheet_names(file), (std::vector<std::string>{"收入", "支出 & 其他"}));
     EXPECT_EQ(test_support::table_csv(html_test::read_page(file)), "项目,金额\n工资,00123\n");
@@ -143,9 +139,6 @@ TEST(mhtml, PartsDecoded) {
     };
     html_test::expect_cases(cases);
 
-    if (test_support::under_wine()) {
-        GTEST_SKIP() << "Wine has no code page 54936";
-    }
     const html_test::PageCase gb18030_cases[] = {
         {"base64_gbk",
          mhtml({{"text/html; charset=gbk", "base64", "a.htm",
