@@ -71,6 +71,7 @@ public:
         const unsigned threads = std::max(1U, std::min<unsigned>(jobs, static_cast<unsigned>(files_.size())));
         if (files_.size() > 1) {
             committer_.emplace();
+            platform::keep_freed_memory_for_reuse();
         }
         if (threads == 1) {
             work(/*direct=*/true);

@@ -18,6 +18,12 @@ std::size_t physical_memory_bytes();
 // nor below 64 KiB, which comes from the allocator's pages already in use.
 void populate_memory(void* data, std::size_t size) noexcept;
 
+// For a run of many conversions in one process: memory freed by one file is kept
+// for the next instead of going back to the system at once, where the allocator
+// returns it that eagerly (glibc trims its heap after each small file, and the
+// next file then faults the same pages in again). Large blocks still go back.
+void keep_freed_memory_for_reuse() noexcept;
+
 // Decodes bytes in a Windows code page (936, 950, 1252, 10029, ...) into UTF-8. Bytes that
 // do not decode become U+FFFD. Returns nothing for a code page the platform cannot convert.
 std::optional<std::string> decode_codepage(int codepage, std::string_view bytes);

@@ -1,4 +1,7 @@
 #include <iconv.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -40,6 +43,18 @@ void populate_memory(void* data, std::size_t size) noexcept {
 #else
     static_cast<void>(data);
     static_cast<void>(size);
+#endif
+}
+
+void keep_freed_memory_for_reuse() noexcept {
+#if defined(__GLIBC__)
+    // Blocks up to a few MiB (read buffers, CSV blocks, a small file's table) come
+    // from the heap and stay there; the table blocks of a large file are mapped and
+    // returned when it is done.
+    constexpr int mapped_from = 4 << 20;
+    constexpr int trimmed_above = 32 << 20;
+    static_cast<void>(mallopt(M_MMAP_THRESHOLD, mapped_from));
+    static_cast<void>(mallopt(M_TRIM_THRESHOLD, trimmed_above));
 #endif
 }
 

@@ -24,6 +24,9 @@ std::size_t physical_memory_bytes() {
 // Windows commits pages as they are first written; there is nothing to ask for here.
 void populate_memory(void* /*data*/, std::size_t /*size*/) noexcept {}
 
+// The process heap does not hand freed blocks back to the system after each file.
+void keep_freed_memory_for_reuse() noexcept {}
+
 namespace {
 
 constexpr int utf16le = 1200;
