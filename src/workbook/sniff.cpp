@@ -215,32 +215,12 @@ Sniffed sniff_content(std::span<const std::byte> head, std::uint64_t file_size) 
 }
 
 std::string describe_content(const Sniffed& sniffed) {
+    // Every other kind has a reader, which says what is wrong with the file itself.
     switch (sniffed.kind) {
     case ContentKind::empty: return "文件是空的（0 字节）";
-    case ContentKind::html: return "内容其实是 HTML 网页，只是用了 Excel 的文件名；请用 Excel 打开后另存为 .xlsx";
     case ContentKind::xml: return "内容其实是 XML 文本";
-    case ContentKind::csv:
-        if (sniffed.delimiter == '\t') {
-            return "内容其实是以制表符分隔的纯文本，只是用了 Excel 的文件名";
-        }
-        if (sniffed.delimiter == ';') {
-            return "内容其实是以分号分隔的纯文本，只是用了 Excel 的文件名";
-        }
-        return "内容其实是 CSV 文本（以逗号分隔），只是用了 Excel 的文件名";
-    case ContentKind::text: return "内容其实是纯文本，只是用了 Excel 的文件名";
-    case ContentKind::unknown: return "内容既不是 .xlsx 也不是 .xls 的格式，无法识别";
-    case ContentKind::biff_stream:
-        switch (sniffed.biff_version) {
-        case 2: return "这是 Excel 2.x 的旧格式工作表，请先在 Excel 中另存为 .xlsx";
-        case 3: return "这是 Excel 3.0 的旧格式工作表，请先在 Excel 中另存为 .xlsx";
-        case 4: return "这是 Excel 4.0 的旧格式工作表，请先在 Excel 中另存为 .xlsx";
-        default: return "这是未放在复合文档中的 BIFF 数据流，请先在 Excel 中另存为 .xlsx";
-        }
-    case ContentKind::xml_spreadsheet2003: return "这是 Excel 2003 XML 电子表格，请先在 Excel 中另存为 .xlsx";
-    case ContentKind::zip: return "zip 压缩包";
-    case ContentKind::compound_file: return "OLE2 复合文档";
+    default: return "内容既不是 .xlsx 也不是 .xls 的格式，无法识别";
     }
-    return {};
 }
 
 }  // namespace workbook

@@ -32,7 +32,7 @@ struct Sniffed {
 Sniffed sniff_content(std::span<const std::byte> head, std::uint64_t file_size);
 
 // A short Chinese phrase that says what the content is, for the "not a workbook"
-// and "unsupported" errors.
+// error of a kind that no reader takes (empty, other XML, unknown).
 std::string describe_content(const Sniffed& sniffed);
 
 }  // namespace workbook
