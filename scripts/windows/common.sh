@@ -15,7 +15,7 @@ toolchain_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine64 nsis dpkg-dev
   qt6-base-dev qt6-base-dev-tools
-  cmake ninja-build xvfb xauth xdotool x11-apps fonts-noto-cjk zip unzip python3
+  cmake ninja-build xvfb xauth xdotool xclip x11-apps fonts-noto-cjk zip unzip python3
 )
 
 log() { echo "[windows] $*" >&2; }

@@ -35,7 +35,11 @@ convert_by_keyboard() {
   before=$(visible_windows)
   xdotool windowfocus --sync "$1" key space
   wait_until 30 "the file dialog to open" new_window "$before" >/dev/null || return 1
-  xdotool type --delay 50 "$2"
+  # The path is pasted, not typed: xdotool types a character that no key makes by
+  # binding it to a spare key for a moment, and a busy Wine can read the key press
+  # after it was unbound, losing the folder's Chinese characters.
+  printf '%s' "$2" | xclip -selection clipboard 2>/dev/null  # it stays to serve the paste
+  xdotool key ctrl+v
   xdotool key Return
   wait_until 30 "the file dialog to close" eval '[[ -z $(new_window "$before") ]]' || return 1
   xdotool windowfocus --sync "$1" key Tab key space
