@@ -6,6 +6,7 @@
 #include <string>
 
 #include "workbook/error.hpp"
+#include "workbook/xml/read_again.hpp"
 
 namespace workbook::xml {
 
@@ -22,7 +23,10 @@ Error syntax_error(std::string where, std::string cause = "XML 格式错误") {
 
 }  // namespace
 
-XmlParser::XmlParser(XmlHandler& handler) : parser_(XML_ParserCreateNS(nullptr, xml_ns_separator)), handler_(handler) {
+XmlParser::XmlParser(XmlHandler& handler, NameMode names)
+    : parser_(names == NameMode::expanded ? XML_ParserCreateNS(nullptr, xml_ns_separator) : XML_ParserCreate(nullptr)),
+      handler_(handler),
+      names_(names) {
     if (parser_ == nullptr) {
         throw std::bad_alloc();
     }
@@ -81,6 +85,11 @@ void XmlParser::fail(const std::exception_ptr& error) noexcept {
     } catch (Error& known) {
         known.add_context(position());
         error_ = std::current_exception();
+    } catch (LeftToParser& left) {
+        if (left.offset == unknown_offset) {
+            left.offset = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_));
+        }
+        error_ = std::current_exception();
     } catch (...) {
         error_ = std::current_exception();
     }
@@ -106,7 +115,9 @@ void XmlParser::on_start(void* self, const char* name, const char** attributes) 
         return;
     }
     try {
-        parser.handler_.start_element(split_xml_name(name), XmlAttributes(attributes));
+        parser.handler_.start_element(
+            parser.names_ == NameMode::expanded ? split_xml_name(name) : XmlName{{}, std::string_view(name)},
+            XmlAttributes(attributes));
     } catch (...) {
         parser.fail(std::current_exception());
     }

@@ -1,7 +1,10 @@
 // The reader of the XML spreadsheet of Excel 2002 and 2003 (a Workbook element in
 // urn:schemas-microsoft-com:office:spreadsheet), which many report generators
 // write under an .xls name. Read in one streamed pass by expat, in any encoding
-// that expat knows; no DTD is allowed.
+// that expat knows; no DTD is allowed. The fast reading resolves the prefixes
+// itself; what it leaves or fails at is read again with expat's namespaces, the
+// reference (read_again.hpp). request.path forces a reading, request.paths
+// notes which one read the file.
 #pragma once
 
 #include <string>
