@@ -19,7 +19,11 @@ NamespaceScope::NamespaceScope(std::span<const std::string_view> known)
 
 void NamespaceScope::enter(const XmlAttributes& attributes) {
     ++depth_;
-    attributes.for_each_written([&](std::string_view name, std::string_view value) {
+    bool prefixed = false;
+    attributes.for_each_written([&](std::string_view name, const char* value) {
+        if (name.find(':') != std::string_view::npos) {
+            prefixed = true;
+        }
         if (!name.starts_with(declaration)) {
             return;
         }
@@ -29,6 +33,10 @@ void NamespaceScope::enter(const XmlAttributes& attributes) {
             declare(name.substr(declaration.size() + 1), value);
         }
     });
+    // Every prefix must be declared, on this tag or above, whether the handler looks at the attribute or not.
+    if (prefixed) {
+        attributes.for_each_written([&](std::string_view name, const char* /*value*/) { attribute(name); });
+    }
 }
 
 void NamespaceScope::declare(std::string_view prefix, std::string_view uri) {

@@ -33,7 +33,8 @@ public:
 
     NamespaceId other() const noexcept { return other_; }
 
-    // A start tag: its namespace declarations come into scope. Call before resolving its names.
+    // A start tag: its namespace declarations come into scope, and the prefixes of its
+    // attributes are checked. Call before resolving its names.
     void enter(const XmlAttributes& attributes);
     // Its end tag: what it declared goes out of scope.
     void leave() noexcept;

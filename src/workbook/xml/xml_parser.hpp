@@ -48,11 +48,12 @@ class XmlAttributes {
 public:
     explicit XmlAttributes(const char** raw) noexcept : raw_(raw) {}
 
-    // The names and values as written, for a handler of prefixed names.
+    // The names as written, for a handler of prefixed names, and the values as
+    // NUL-terminated texts, measured only by a handler that wants them.
     template <class Visit>
     void for_each_written(Visit&& visit) const {
         for (const char** pair = raw_; *pair != nullptr; pair += 2) {
-            visit(std::string_view(pair[0]), std::string_view(pair[1]));
+            visit(std::string_view(pair[0]), pair[1]);
         }
     }
 

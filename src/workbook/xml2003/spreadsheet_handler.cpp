@@ -37,12 +37,11 @@ NamespaceId expanded_id(std::string_view uri) noexcept {
     return other_namespace;
 }
 
-// Each attribute with its resolved name.
+// Each attribute with its resolved name, and its value as a string_view or, for prefixed names, a C string.
 template <class Visit>
 void for_each_attribute(const XmlAttributes& raw, const xml::NamespaceScope* scope, Visit&& visit) {
     if (scope != nullptr) {
-        raw.for_each_written(
-            [&](std::string_view name, std::string_view value) { visit(scope->attribute(name), value); });
+        raw.for_each_written([&](std::string_view name, const char* value) { visit(scope->attribute(name), value); });
     } else {
         raw.for_each([&](const XmlName& name, std::string_view value) {
             visit(ResolvedName{expanded_id(name.ns), name.local}, value);
@@ -56,13 +55,13 @@ template <std::size_t Count, class Attributes>
 std::array<std::optional<std::string_view>, Count> attributes_named(const Attributes& attributes,
                                                                     const std::array<std::string_view, Count>& locals) {
     std::array<std::optional<std::string_view>, Count> values;
-    for_each_attribute(attributes.raw, attributes.scope, [&](const ResolvedName& name, std::string_view value) {
+    for_each_attribute(attributes.raw, attributes.scope, [&](const ResolvedName& name, const auto& value) {
         if (name.ns != xml::no_namespace && name.ns != spreadsheet) {
             return;
         }
         for (std::size_t i = 0; i < Count; ++i) {
             if (name.local == locals[i]) {
-                values[i] = value;
+                values[i] = std::string_view(value);
             }
         }
     });

@@ -88,9 +88,13 @@ void read_document(const PathChoice& choice, ReadPaths* paths, const std::functi
 }  // namespace
 
 std::vector<std::string> sheet_names(const Source& source, MemoryBudget& budget) {
+    return sheet_names_along(source, budget, PathChoice{});
+}
+
+std::vector<std::string> sheet_names_along(const Source& source, MemoryBudget& budget, const PathChoice& path) {
     std::vector<std::string> names;
     try {
-        read_document({}, nullptr, [&](xml::NameMode mode) {
+        read_document(path, nullptr, [&](xml::NameMode mode) {
             SpreadsheetHandler handler(budget, {}, nullptr, mode);
             parse(source, handler, mode, nullptr);
             names = handler.sheet_names();

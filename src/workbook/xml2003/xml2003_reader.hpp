@@ -18,6 +18,8 @@ namespace workbook::xml2003 {
 // type does not allow, not_workbook for XML of another kind, no_such_sheet when
 // the chosen worksheet is not there. Progress follows the file's bytes.
 std::vector<std::string> sheet_names(const Source& source, MemoryBudget& budget);
+// The same along a forced reading, for comparing the readings.
+std::vector<std::string> sheet_names_along(const Source& source, MemoryBudget& budget, const PathChoice& path);
 void read_sheet(const Source& source, const SheetRequest& request, TableBuilder& table);
 
 inline constexpr FormatReader reader{sheet_names, read_sheet};
