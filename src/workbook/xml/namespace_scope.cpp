@@ -19,11 +19,9 @@ NamespaceScope::NamespaceScope(std::span<const std::string_view> known)
 
 void NamespaceScope::enter(const XmlAttributes& attributes) {
     ++depth_;
-    bool prefixed = false;
+    attributes_.clear();
     attributes.for_each_written([&](std::string_view name, const char* value) {
-        if (name.find(':') != std::string_view::npos) {
-            prefixed = true;
-        }
+        attributes_.push_back(Attribute{{no_namespace, name}, value});
         if (!name.starts_with(declaration)) {
             return;
         }
@@ -33,9 +31,9 @@ void NamespaceScope::enter(const XmlAttributes& attributes) {
             declare(name.substr(declaration.size() + 1), value);
         }
     });
-    // Every prefix must be declared, on this tag or above, whether the handler looks at the attribute or not.
-    if (prefixed) {
-        attributes.for_each_written([&](std::string_view name, const char* /*value*/) { attribute(name); });
+    // Declarations may follow the attributes that use them.
+    for (Attribute& attribute : attributes_) {
+        attribute.name = resolve(attribute.name.local, false);
     }
 }
 
@@ -90,8 +88,11 @@ NamespaceId NamespaceScope::id_of(std::string_view uri) const noexcept {
 }
 
 ResolvedName NamespaceScope::resolve(std::string_view written, bool element) const {
-    const std::size_t colon = written.find(':');
-    if (colon == std::string_view::npos) {
+    std::size_t colon = 0;  // names are short: no call to find it
+    while (colon < written.size() && written[colon] != ':') {
+        ++colon;
+    }
+    if (colon == written.size()) {
         return {element ? default_ : no_namespace, written};
     }
     const std::string_view prefix = written.substr(0, colon);
@@ -99,15 +100,12 @@ ResolvedName NamespaceScope::resolve(std::string_view written, bool element) con
     if (prefix.empty() || local.empty() || local.find(':') != std::string_view::npos) {
         unusual();
     }
-    if (!element && prefix == declaration) {
-        return {other_, local};
-    }
     for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
         if (binding->prefix == prefix) {
             return {binding->ns, local};
         }
     }
-    if (prefix == "xml") {
+    if (prefix == "xml" || (!element && prefix == declaration)) {
         return {other_, local};
     }
     unusual();  // an undeclared prefix

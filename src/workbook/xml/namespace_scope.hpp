@@ -33,15 +33,22 @@ public:
 
     NamespaceId other() const noexcept { return other_; }
 
-    // A start tag: its namespace declarations come into scope, and the prefixes of its
-    // attributes are checked. Call before resolving its names.
+    struct Attribute {
+        ResolvedName name;
+        const char* value;  // NUL-terminated, as the parser gives it
+    };
+
+    // A start tag: its namespace declarations come into scope, and its attributes are
+    // resolved, every prefix checked whether the handler looks at it or not.
     void enter(const XmlAttributes& attributes);
+    // The attributes of the tag last entered, resolved as attribute() does.
+    std::span<const Attribute> attributes() const noexcept { return attributes_; }
     // Its end tag: what it declared goes out of scope.
     void leave() noexcept;
 
     // An element's name: without a prefix, in the default namespace.
     ResolvedName element(std::string_view written) const { return resolve(written, true); }
-    // An attribute's name: without a prefix, in no namespace. Declarations resolve to other().
+    // An attribute's name: without a prefix, in no namespace; "xmlns:p" in other().
     ResolvedName attribute(std::string_view written) const { return resolve(written, false); }
 
 private:
@@ -59,6 +66,7 @@ private:
     std::vector<std::string> known_;
     NamespaceId other_;
     std::vector<Binding> bindings_;  // innermost last
+    std::vector<Attribute> attributes_;
     NamespaceId default_ = no_namespace;
     std::size_t depth_ = 0;
 };

@@ -41,7 +41,9 @@ NamespaceId expanded_id(std::string_view uri) noexcept {
 template <class Visit>
 void for_each_attribute(const XmlAttributes& raw, const xml::NamespaceScope* scope, Visit&& visit) {
     if (scope != nullptr) {
-        raw.for_each_written([&](std::string_view name, const char* value) { visit(scope->attribute(name), value); });
+        for (const xml::NamespaceScope::Attribute& attribute : scope->attributes()) {
+            visit(attribute.name, attribute.value);
+        }
     } else {
         raw.for_each([&](const XmlName& name, std::string_view value) {
             visit(ResolvedName{expanded_id(name.ns), name.local}, value);
