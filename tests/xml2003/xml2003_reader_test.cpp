@@ -10,6 +10,7 @@
 
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
+#include "workbook/read_paths.hpp"
 #include "workbook/read_progress.hpp"
 #include "xml2003/spreadsheet_writer.hpp"
 #include "xml2003/table_text.hpp"
@@ -19,10 +20,11 @@ namespace {
 using namespace xml2003_test;
 using workbook::ErrorKind;
 
-std::string read_csv(const std::string& xml, workbook::SheetChoice sheet = {}) {
+std::string read_csv(const std::string& xml, workbook::SheetChoice sheet = {}, workbook::PathChoice path = {}) {
     workbook::MemoryBudget budget;
-    return csv_of(workbook::read_with(workbook::xml2003::reader, workbook::Source::memory(bytes_of(xml)),
-                                      {budget, std::move(sheet)}));
+    workbook::SheetRequest request(budget, std::move(sheet));
+    request.path = path;
+    return csv_of(workbook::read_with(workbook::xml2003::reader, workbook::Source::memory(bytes_of(xml)), request));
 }
 
 std::optional<workbook::Error> read_error(const std::string& xml, std::size_t budget_bytes = std::size_t{1} << 30U,
@@ -51,6 +53,9 @@ class Reads : public testing::TestWithParam<Case> {};
 
 TEST_P(Reads, TheExpectedCsv) {
     EXPECT_EQ(read_csv(GetParam().xml), GetParam().csv);
+    // The same by the reference alone, and by the fast reading alone, which keeps every one of them.
+    EXPECT_EQ(read_csv(GetParam().xml, {}, {workbook::PathChoice::Reading::reference, false}), GetParam().csv);
+    EXPECT_EQ(read_csv(GetParam().xml, {}, {workbook::PathChoice::Reading::usual, true}), GetParam().csv);
 }
 
 const std::string number_styles =
