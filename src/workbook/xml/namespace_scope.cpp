@@ -8,6 +8,10 @@ namespace {
 
 constexpr std::string_view declaration = "xmlns";
 
+bool is_ascii_name_start(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
 [[noreturn]] void unusual() {
     throw LeftToParser{LeftReason::namespaces};
 }
@@ -69,9 +73,9 @@ void NamespaceScope::leave() noexcept {
     --depth_;
     if (default_changed) {
         default_ = no_namespace;
-        for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
-            if (binding->prefix.empty()) {
-                default_ = binding->ns;
+        for (std::size_t i = bindings_.size(); i-- > 0;) {  // the innermost first
+            if (bindings_[i].prefix.empty()) {
+                default_ = bindings_[i].ns;
                 break;
             }
         }
@@ -97,12 +101,14 @@ ResolvedName NamespaceScope::resolve(std::string_view written, bool element) con
     }
     const std::string_view prefix = written.substr(0, colon);
     const std::string_view local = written.substr(colon + 1);
-    if (prefix.empty() || local.empty() || local.find(':') != std::string_view::npos) {
+    // With namespaces, a local name starts as a name does: no digit, '-' or '.'; other starts are left to judge.
+    if (prefix.empty() || local.empty() || !is_ascii_name_start(local.front()) ||
+        local.find(':') != std::string_view::npos) {
         unusual();
     }
-    for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
-        if (binding->prefix == prefix) {
-            return {binding->ns, local};
+    for (std::size_t i = bindings_.size(); i-- > 0;) {  // the innermost first
+        if (bindings_[i].prefix == prefix) {
+            return {bindings_[i].ns, local};
         }
     }
     if (prefix == "xml" || (!element && prefix == declaration)) {

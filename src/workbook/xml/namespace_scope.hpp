@@ -35,7 +35,7 @@ public:
 
     struct Attribute {
         ResolvedName name;
-        const char* value;  // NUL-terminated, as the parser gives it
+        const char* value = nullptr;  // NUL-terminated, as the parser gives it
     };
 
     // A start tag: its namespace declarations come into scope, and its attributes are

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -38,6 +39,10 @@ XmlParser::XmlParser(XmlHandler& handler, NameMode names)
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
     // Comments, processing instructions and the like: only so that every token is seen to end.
     XML_SetDefaultHandlerExpand(parser_, &XmlParser::on_other);
+    if (names == NameMode::prefixed) {
+        // With namespaces a colon may not stand in an instruction's target; that is for the handler to leave.
+        XML_SetProcessingInstructionHandler(parser_, &XmlParser::on_instruction);
+    }
 }
 
 XmlParser::~XmlParser() {
@@ -157,6 +162,14 @@ void XmlParser::on_characters(void* self, const char* text, int length) {
 
 void XmlParser::on_other(void* self, const char* /*text*/, int /*length*/) {
     static_cast<XmlParser*>(self)->progressed_ = true;
+}
+
+void XmlParser::on_instruction(void* self, const char* target, const char* /*data*/) {
+    auto& parser = *static_cast<XmlParser*>(self);
+    parser.progressed_ = true;
+    if (!parser.stopped_ && std::strchr(target, ':') != nullptr) {
+        parser.fail(std::make_exception_ptr(LeftToParser{LeftReason::namespaces}));
+    }
 }
 
 void XmlParser::on_doctype(void* self, const char* /*name*/, const char* /*system_id*/, const char* /*public_id*/,

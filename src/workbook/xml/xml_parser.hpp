@@ -144,6 +144,7 @@ private:
                           const char* base, const char* system_id, const char* public_id, const char* notation);
 
     static void on_other(void* self, const char* text, int length);
+    static void on_instruction(void* self, const char* target, const char* data);
 
     void fail(const std::exception_ptr& error) noexcept;
     std::string position() const;
