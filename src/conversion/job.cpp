@@ -77,7 +77,7 @@ std::string disguise_line(const std::string& input, const std::string& found) {
     return file + "其实是" + found + "，已转换其中的表格";
 }
 
-// A developer's switch that forces the readings of an .xlsx part (read_paths.hpp);
+// A developer's switch that forces the readings of an .xlsx part or XML spreadsheet (read_paths.hpp);
 // the usual readings when it is not set or not understood.
 workbook::PathChoice path_choice_from_environment() {
     const char* value = std::getenv(workbook::path_choice_variable);  // NOLINT(concurrency-mt-unsafe): read only

@@ -12,7 +12,9 @@
 namespace workbook {
 
 // The readings that a reader with several may use (.xlsx: slices, the scanner in
-// one piece, the XML parser). Readers with one reading pass it over.
+// one piece, the XML parser; XML spreadsheets: prefixes resolved by the reader,
+// the XML parser with namespaces, which takes `reference` and `strict`). Readers
+// with one reading pass it over.
 struct PathChoice {
     enum class Reading : std::uint8_t {
         usual,      // the fastest that fits, down to the XML parser

@@ -18,8 +18,8 @@
 #include "workbook/read_paths.hpp"
 #include "workbook/xlsx/bytes/read_ahead.hpp"
 #include "workbook/xlsx/sheet/sheet_scanner.hpp"
-#include "workbook/xlsx/tokens/read_again.hpp"
 #include "workbook/xlsx/xlsx_reader.hpp"
+#include "workbook/xml/read_again.hpp"
 #include "xlsx/scanner_cases.hpp"
 
 namespace {
@@ -353,7 +353,7 @@ TEST(xlsx_hand_over, SaysWhyAndAtWhichByte) {
             workbook::MemoryBudget budget(64U << 20U);
             workbook::TableBuilder table(budget);
             workbook::xlsx::SheetCells cells(package.context(), table, budget);
-            workbook::xlsx::HandOver hand_over;
+            workbook::xml::HandOver hand_over;
             EXPECT_FALSE(workbook::xlsx::scan_worksheet(chunked_reader(xml, chunk), cells, budget, &hand_over));
             EXPECT_EQ(hand_over.why, expected) << chunk;
         }

@@ -10,48 +10,21 @@
 
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
+#include "workbook/read_paths.hpp"
 #include "workbook/read_progress.hpp"
 #include "xml2003/spreadsheet_writer.hpp"
+#include "xml2003/table_text.hpp"
 
 namespace {
 
 using namespace xml2003_test;
 using workbook::ErrorKind;
 
-std::span<const std::byte> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
-}
-
-// The table as CSV lines joined by "\n", quoted where a field needs it.
-std::string csv_of(const workbook::Table& table) {
-    std::string csv;
-    table.for_each_row([&](std::uint32_t row, std::span<const workbook::CellRef> cells) {
-        if (row > 0) {
-            csv += '\n';
-        }
-        std::uint32_t column = 0;
-        for (const workbook::CellRef& cell : cells) {
-            csv.append(cell.column - column, ',');
-            column = cell.column;
-            if (cell.text.find_first_of(",\"\n\r") == std::string_view::npos) {
-                csv += cell.text;
-            } else {
-                csv += '"';
-                for (const char c : cell.text) {
-                    csv += c == '"' ? "\"\"" : std::string(1, c);
-                }
-                csv += '"';
-            }
-        }
-        csv.append(table.column_count() - 1 - column, ',');
-    });
-    return csv;
-}
-
-std::string read_csv(const std::string& xml, workbook::SheetChoice sheet = {}) {
+std::string read_csv(const std::string& xml, workbook::SheetChoice sheet = {}, workbook::PathChoice path = {}) {
     workbook::MemoryBudget budget;
-    return csv_of(workbook::read_with(workbook::xml2003::reader, workbook::Source::memory(bytes_of(xml)),
-                                      {budget, std::move(sheet)}));
+    workbook::SheetRequest request(budget, std::move(sheet));
+    request.path = path;
+    return csv_of(workbook::read_with(workbook::xml2003::reader, workbook::Source::memory(bytes_of(xml)), request));
 }
 
 std::optional<workbook::Error> read_error(const std::string& xml, std::size_t budget_bytes = std::size_t{1} << 30U,
@@ -80,6 +53,9 @@ class Reads : public testing::TestWithParam<Case> {};
 
 TEST_P(Reads, TheExpectedCsv) {
     EXPECT_EQ(read_csv(GetParam().xml), GetParam().csv);
+    // The same by the reference alone, and by the fast reading alone, which keeps every one of them.
+    EXPECT_EQ(read_csv(GetParam().xml, {}, {workbook::PathChoice::Reading::reference, false}), GetParam().csv);
+    EXPECT_EQ(read_csv(GetParam().xml, {}, {workbook::PathChoice::Reading::usual, true}), GetParam().csv);
 }
 
 const std::string number_styles =

@@ -27,7 +27,7 @@ std::string_view reading_name(PartReading reading) noexcept {
     return "unknown";
 }
 
-void fail_strict(std::string_view part_name, const HandOver& hand_over) {
+void fail_strict(std::string_view part_name, const xml::HandOver& hand_over) {
     throw with_context(
         with_context(Error(ErrorKind::unsupported, "快速读取放弃了这个部件（严格模式）"),
                      "left to the XML parser: " + (hand_over.empty() ? std::string("slices") : hand_over.why)),

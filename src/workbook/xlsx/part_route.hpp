@@ -11,7 +11,7 @@
 #include "workbook/error.hpp"
 #include "workbook/read_paths.hpp"
 #include "workbook/xlsx/slices/part_slices.hpp"
-#include "workbook/xlsx/tokens/read_again.hpp"
+#include "workbook/xml/read_again.hpp"
 
 namespace workbook::xlsx {
 
@@ -30,20 +30,20 @@ enum class PartReading : std::uint8_t { slices, scanner, xml_parser };
 std::string_view reading_name(PartReading reading) noexcept;
 
 // The error of a strict route when a fast reading gave the part up.
-[[noreturn]] void fail_strict(std::string_view part_name, const HandOver& hand_over);
+[[noreturn]] void fail_strict(std::string_view part_name, const xml::HandOver& hand_over);
 
 // Reads a part along `route`: slices() and whole(HandOver&) return false when
 // they leave the part to the next reading; reference() reads it or throws.
 template <typename Slices, typename Whole, typename Reference>
 PartReading read_part(std::string_view part_name, const PartRoute& route, Slices&& slices, Whole&& whole,
                       Reference&& reference) {
-    const auto note = [&](PartReading reading, const HandOver& hand_over) {
+    const auto note = [&](PartReading reading, const xml::HandOver& hand_over) {
         if (route.paths != nullptr) {
             route.paths->note(part_name, reading_name(reading),
                               hand_over.empty() ? std::string() : "scanner left it: " + hand_over.why);
         }
     };
-    HandOver hand_over;
+    xml::HandOver hand_over;
     if (route.scanner_first && slices()) {
         note(PartReading::slices, hand_over);
         return PartReading::slices;

@@ -2,10 +2,12 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "workbook/error.hpp"
+#include "workbook/xml/read_again.hpp"
 
 namespace workbook::xml {
 
@@ -22,7 +24,10 @@ Error syntax_error(std::string where, std::string cause = "XML 格式错误") {
 
 }  // namespace
 
-XmlParser::XmlParser(XmlHandler& handler) : parser_(XML_ParserCreateNS(nullptr, xml_ns_separator)), handler_(handler) {
+XmlParser::XmlParser(XmlHandler& handler, NameMode names)
+    : parser_(names == NameMode::expanded ? XML_ParserCreateNS(nullptr, xml_ns_separator) : XML_ParserCreate(nullptr)),
+      handler_(handler),
+      names_(names) {
     if (parser_ == nullptr) {
         throw std::bad_alloc();
     }
@@ -34,6 +39,10 @@ XmlParser::XmlParser(XmlHandler& handler) : parser_(XML_ParserCreateNS(nullptr, 
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
     // Comments, processing instructions and the like: only so that every token is seen to end.
     XML_SetDefaultHandlerExpand(parser_, &XmlParser::on_other);
+    if (names == NameMode::prefixed) {
+        // With namespaces a colon may not stand in an instruction's target; that is for the handler to leave.
+        XML_SetProcessingInstructionHandler(parser_, &XmlParser::on_instruction);
+    }
 }
 
 XmlParser::~XmlParser() {
@@ -81,6 +90,11 @@ void XmlParser::fail(const std::exception_ptr& error) noexcept {
     } catch (Error& known) {
         known.add_context(position());
         error_ = std::current_exception();
+    } catch (LeftToParser& left) {
+        if (left.offset == unknown_offset) {
+            left.offset = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_));
+        }
+        error_ = std::current_exception();
     } catch (...) {
         error_ = std::current_exception();
     }
@@ -106,7 +120,9 @@ void XmlParser::on_start(void* self, const char* name, const char** attributes) 
         return;
     }
     try {
-        parser.handler_.start_element(split_xml_name(name), XmlAttributes(attributes));
+        parser.handler_.start_element(
+            parser.names_ == NameMode::expanded ? split_xml_name(name) : XmlName{{}, std::string_view(name)},
+            XmlAttributes(attributes));
     } catch (...) {
         parser.fail(std::current_exception());
     }
@@ -146,6 +162,14 @@ void XmlParser::on_characters(void* self, const char* text, int length) {
 
 void XmlParser::on_other(void* self, const char* /*text*/, int /*length*/) {
     static_cast<XmlParser*>(self)->progressed_ = true;
+}
+
+void XmlParser::on_instruction(void* self, const char* target, const char* /*data*/) {
+    auto& parser = *static_cast<XmlParser*>(self);
+    parser.progressed_ = true;
+    if (!parser.stopped_ && std::strchr(target, ':') != nullptr) {
+        parser.fail(std::make_exception_ptr(LeftToParser{LeftReason::namespaces}));
+    }
 }
 
 void XmlParser::on_doctype(void* self, const char* /*name*/, const char* /*system_id*/, const char* /*public_id*/,

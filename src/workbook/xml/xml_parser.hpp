@@ -1,12 +1,15 @@
-// A namespace-aware streaming XML parser over expat: the only code that calls
-// expat. Handlers see names as namespace URI and local name, so a producer's
-// choice of prefixes does not matter. A DOCTYPE is refused, so no entity is ever
+// A streaming XML parser over expat: the only code that calls expat. Handlers
+// see names as namespace URI and local name, so a producer's choice of prefixes
+// does not matter; or, for a handler that resolves prefixes itself
+// (namespace_scope.hpp) because expat's own resolution is most of its work on
+// large documents, as written. A DOCTYPE is refused, so no entity is ever
 // declared, expanded or loaded. Expat's memory is bounded too: elements nest at
 // most max_xml_depth deep, and one token (a tag with its attributes, a comment)
 // may not grow beyond max_xml_token bytes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -21,6 +24,11 @@ namespace workbook::xml {
 
 // Between a name's namespace URI and its local name; no XML character, so no URI holds it.
 inline constexpr char xml_ns_separator = '\x01';
+
+// How names reach a handler: `expanded`, as namespace URI and local name;
+// `prefixed`, as written ("ss:Type" all in `local`, `ns` empty), with the
+// namespace declarations among the attributes.
+enum class NameMode : std::uint8_t { expanded, prefixed };
 
 struct XmlName {
     std::string_view ns;  // empty for a name in no namespace
@@ -39,6 +47,15 @@ inline XmlName split_xml_name(const char* raw) noexcept {
 class XmlAttributes {
 public:
     explicit XmlAttributes(const char** raw) noexcept : raw_(raw) {}
+
+    // The names as written, for a handler of prefixed names, and the values as
+    // NUL-terminated texts, measured only by a handler that wants them.
+    template <class Visit>
+    void for_each_written(Visit&& visit) const {
+        for (const char** pair = raw_; *pair != nullptr; pair += 2) {
+            visit(std::string_view(pair[0]), pair[1]);
+        }
+    }
 
     template <class Visit>
     void for_each(Visit&& visit) const {
@@ -105,7 +122,7 @@ private:
 
 class XmlParser {
 public:
-    explicit XmlParser(XmlHandler& handler);
+    explicit XmlParser(XmlHandler& handler, NameMode names = NameMode::expanded);
     XmlParser(const XmlParser&) = delete;
     XmlParser& operator=(const XmlParser&) = delete;
     XmlParser(XmlParser&&) = delete;
@@ -127,12 +144,14 @@ private:
                           const char* base, const char* system_id, const char* public_id, const char* notation);
 
     static void on_other(void* self, const char* text, int length);
+    static void on_instruction(void* self, const char* target, const char* data);
 
     void fail(const std::exception_ptr& error) noexcept;
     std::string position() const;
 
     XML_ParserStruct* parser_;
     XmlHandler& handler_;
+    NameMode names_;
     std::exception_ptr error_;
     bool stopped_ = false;
     int depth_ = 0;

@@ -14,29 +14,64 @@ namespace workbook::xml2003 {
 
 namespace {
 
+using xml::NamespaceId;
+using xml::ResolvedName;
 using xml::XmlAttributes;
 using xml::XmlName;
 
+// The namespaces that the handler tells apart, by their NamespaceId.
+constexpr std::array<std::string_view, 2> known_namespaces{spreadsheet_ns, excel_ns};
+constexpr NamespaceId spreadsheet = 1;
+constexpr NamespaceId excel = 2;
+constexpr NamespaceId other_namespace = known_namespaces.size() + 1;
+
+NamespaceId expanded_id(std::string_view uri) noexcept {
+    if (uri.empty()) {
+        return xml::no_namespace;
+    }
+    for (std::size_t i = 0; i < known_namespaces.size(); ++i) {
+        if (uri == known_namespaces[i]) {
+            return static_cast<NamespaceId>(i + 1);
+        }
+    }
+    return other_namespace;
+}
+
+// Each attribute with its resolved name, and its value as a string_view or, for prefixed names, a C string.
+template <class Visit>
+void for_each_attribute(const XmlAttributes& raw, const xml::NamespaceScope* scope, Visit&& visit) {
+    if (scope != nullptr) {
+        for (const xml::NamespaceScope::Attribute& attribute : scope->attributes()) {
+            visit(attribute.name, attribute.value);
+        }
+    } else {
+        raw.for_each([&](const XmlName& name, std::string_view value) {
+            visit(ResolvedName{expanded_id(name.ns), name.local}, value);
+        });
+    }
+}
+
 // Attributes in the spreadsheet namespace, or without a prefix as some producers write them,
 // found in one pass: cells are many, and each has a few.
-template <std::size_t Count>
-std::array<std::optional<std::string_view>, Count> attributes_named(const XmlAttributes& attributes,
+template <std::size_t Count, class Attributes>
+std::array<std::optional<std::string_view>, Count> attributes_named(const Attributes& attributes,
                                                                     const std::array<std::string_view, Count>& locals) {
     std::array<std::optional<std::string_view>, Count> values;
-    attributes.for_each([&](const XmlName& name, std::string_view value) {
-        if (!name.ns.empty() && name.ns != spreadsheet_ns) {
+    for_each_attribute(attributes.raw, attributes.scope, [&](const ResolvedName& name, const auto& value) {
+        if (name.ns != xml::no_namespace && name.ns != spreadsheet) {
             return;
         }
         for (std::size_t i = 0; i < Count; ++i) {
             if (name.local == locals[i]) {
-                values[i] = value;
+                values[i] = std::string_view(value);
             }
         }
     });
     return values;
 }
 
-std::optional<std::string_view> attribute(const XmlAttributes& attributes, std::string_view local) {
+template <class Attributes>
+std::optional<std::string_view> attribute(const Attributes& attributes, std::string_view local) {
     return attributes_named<1>(attributes, {local})[0];
 }
 
@@ -61,18 +96,32 @@ std::optional<std::uint64_t> number_attribute(const std::optional<std::string_vi
     return value;
 }
 
-bool is(const XmlName& name, std::string_view ns, std::string_view local) noexcept {
-    return name.local == local && name.ns == ns;
+bool is(const ResolvedName& name, NamespaceId ns, std::string_view local) noexcept {
+    return name.ns == ns && name.local == local;
 }
 
 }  // namespace
 
-SpreadsheetHandler::SpreadsheetHandler(MemoryBudget& budget, SheetChoice choice, TableBuilder* table)
-    : choice_(std::move(choice)), table_(table), names_charge_(budget), styles_(budget), buffers_charge_(budget) {}
+SpreadsheetHandler::SpreadsheetHandler(MemoryBudget& budget, SheetChoice choice, TableBuilder* table,
+                                       xml::NameMode names)
+    : choice_(std::move(choice)),
+      table_(table),
+      names_mode_(names),
+      scope_(known_namespaces),
+      names_charge_(budget),
+      styles_(budget),
+      buffers_charge_(budget) {}
 
-void SpreadsheetHandler::start_element(const XmlName& name, const XmlAttributes& attributes) {
+void SpreadsheetHandler::start_element(const XmlName& written, const XmlAttributes& raw) {
+    const bool prefixed = names_mode_ == xml::NameMode::prefixed;
+    if (prefixed) {
+        scope_.enter(raw);
+    }
+    const ResolvedName name =
+        prefixed ? scope_.element(written.local) : ResolvedName{expanded_id(written.ns), written.local};
+    const Attributes attributes{raw, prefixed ? &scope_ : nullptr};
     if (open_.empty()) {
-        if (!is(name, spreadsheet_ns, "Workbook")) {
+        if (!is(name, spreadsheet, "Workbook")) {
             throw Error(ErrorKind::not_workbook, "XML 文档的根元素不是 Excel 2003 XML 电子表格的 Workbook");
         }
         open_.push_back(Element::workbook);
@@ -81,23 +130,23 @@ void SpreadsheetHandler::start_element(const XmlName& name, const XmlAttributes&
     open_.push_back(child_of(open_.back(), name, attributes));
 }
 
-SpreadsheetHandler::Element SpreadsheetHandler::child_of(Element parent, const XmlName& name,
-                                                         const XmlAttributes& attributes) {
+SpreadsheetHandler::Element SpreadsheetHandler::child_of(Element parent, const ResolvedName& name,
+                                                         const Attributes& attributes) {
     switch (parent) {
     case Element::workbook:
-        if (is(name, spreadsheet_ns, "Worksheet")) {
+        if (is(name, spreadsheet, "Worksheet")) {
             begin_worksheet(attributes);
             return Element::worksheet;
         }
-        if (is(name, spreadsheet_ns, "Styles")) {
+        if (is(name, spreadsheet, "Styles")) {
             return Element::styles;
         }
-        if (is(name, excel_ns, "ExcelWorkbook")) {
+        if (is(name, excel, "ExcelWorkbook")) {
             return Element::excel_workbook;
         }
         return Element::other;
     case Element::styles:
-        if (is(name, spreadsheet_ns, "Style")) {
+        if (is(name, spreadsheet, "Style")) {
             style_id_ = attribute(attributes, "ID").value_or("");
             style_parent_ = attribute(attributes, "Parent").value_or("");
             style_format_.reset();
@@ -105,37 +154,37 @@ SpreadsheetHandler::Element SpreadsheetHandler::child_of(Element parent, const X
         }
         return Element::other;
     case Element::style:
-        if (is(name, spreadsheet_ns, "NumberFormat")) {
+        if (is(name, spreadsheet, "NumberFormat")) {
             style_format_ = format_class(attribute(attributes, "Format").value_or("General"));
         }
         return Element::other;
     case Element::excel_workbook:
-        if (is(name, excel_ns, "Date1904")) {
+        if (is(name, excel, "Date1904")) {
             date1904_ = true;
         }
         return Element::other;
     case Element::worksheet:
-        if (reading_ && is(name, spreadsheet_ns, "Table")) {
+        if (reading_ && is(name, spreadsheet, "Table")) {
             return Element::table;
         }
         return Element::other;
     case Element::table:
-        if (is(name, spreadsheet_ns, "Row")) {
+        if (is(name, spreadsheet, "Row")) {
             begin_row(attributes);
             return Element::row;
         }
-        if (is(name, spreadsheet_ns, "Column")) {
+        if (is(name, spreadsheet, "Column")) {
             begin_column(attributes);
         }
         return Element::other;
     case Element::row:
-        if (is(name, spreadsheet_ns, "Cell")) {
+        if (is(name, spreadsheet, "Cell")) {
             begin_cell(attributes);
             return Element::cell;
         }
         return Element::other;
     case Element::cell:
-        if (is(name, spreadsheet_ns, "Data")) {
+        if (is(name, spreadsheet, "Data")) {
             begin_data(attributes);
             return Element::data;
         }
@@ -147,6 +196,9 @@ SpreadsheetHandler::Element SpreadsheetHandler::child_of(Element parent, const X
 }
 
 void SpreadsheetHandler::end_element() {
+    if (names_mode_ == xml::NameMode::prefixed) {
+        scope_.leave();
+    }
     const Element closed = open_.back();
     open_.pop_back();
     switch (closed) {
@@ -177,7 +229,7 @@ void SpreadsheetHandler::characters(std::string_view text) {
     }
 }
 
-void SpreadsheetHandler::begin_worksheet(const XmlAttributes& attributes) {
+void SpreadsheetHandler::begin_worksheet(const Attributes& attributes) {
     const std::optional<std::string_view> name = attribute(attributes, "Name");
     std::string sheet_name = name ? std::string(*name) : "Sheet" + std::to_string(names_.size() + 1);
     names_charge_.add(sheet_name.size() + sizeof(std::string));
@@ -192,7 +244,7 @@ void SpreadsheetHandler::begin_worksheet(const XmlAttributes& attributes) {
     }
 }
 
-void SpreadsheetHandler::begin_column(const XmlAttributes& attributes) {
+void SpreadsheetHandler::begin_column(const Attributes& attributes) {
     // Columns are numbered as cells are: after the one before unless an index says otherwise.
     static constexpr std::string_view element = "Column";
     const auto [index_text, span_text, style] = attributes_named<3>(attributes, {"Index", "Span", "StyleID"});
@@ -215,14 +267,14 @@ void SpreadsheetHandler::begin_column(const XmlAttributes& attributes) {
     }
 }
 
-void SpreadsheetHandler::begin_row(const XmlAttributes& attributes) {
+void SpreadsheetHandler::begin_row(const Attributes& attributes) {
     static constexpr std::string_view element = "Row";
     const auto [index, span, style] = attributes_named<3>(attributes, {"Index", "Span", "StyleID"});
     places_.begin_row(number_attribute(index, element, "Index"), number_attribute(span, element, "Span").value_or(0));
     row_class_ = style ? std::optional<FormatClass>(style_class(*style)) : std::nullopt;
 }
 
-void SpreadsheetHandler::begin_cell(const XmlAttributes& attributes) {
+void SpreadsheetHandler::begin_cell(const Attributes& attributes) {
     static constexpr std::string_view element = "Cell";
     cell_row_ = places_.row();
     const auto [index, across, down, style] =
@@ -242,7 +294,7 @@ void SpreadsheetHandler::begin_cell(const XmlAttributes& attributes) {
     value_.clear();
 }
 
-void SpreadsheetHandler::begin_data(const XmlAttributes& attributes) {
+void SpreadsheetHandler::begin_data(const Attributes& attributes) {
     // A formula's cached result is its Data; a formula cell without one stays empty.
     const std::string_view type = attribute(attributes, "Type").value_or("String");
     if (!parse_data_type(type, data_type_)) {

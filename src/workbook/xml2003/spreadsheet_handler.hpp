@@ -1,7 +1,8 @@
 // Follows an XML spreadsheet's elements as expat reports them: the styles' number
 // formats, the workbook's date system, the worksheets' names, and the cells of the
 // one chosen worksheet, into a table. Nothing of the document is held but the
-// styles and the cell being read.
+// styles and the cell being read. Names come expanded by the parser, or as
+// written, resolved here through the namespaces in scope (the fast reading).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "workbook/number_format.hpp"
 #include "workbook/sheet_choice.hpp"
 #include "workbook/table.hpp"
+#include "workbook/xml/namespace_scope.hpp"
 #include "workbook/xml/xml_parser.hpp"
 #include "workbook/xml2003/cell_places.hpp"
 #include "workbook/xml2003/cell_value.hpp"
@@ -24,9 +26,11 @@ namespace workbook::xml2003 {
 class SpreadsheetHandler final : public xml::XmlHandler {
 public:
     // Without a table only the worksheets' names are gathered.
-    SpreadsheetHandler(MemoryBudget& budget, SheetChoice choice, TableBuilder* table);
+    // `names` must be the parser's.
+    SpreadsheetHandler(MemoryBudget& budget, SheetChoice choice, TableBuilder* table,
+                       xml::NameMode names = xml::NameMode::expanded);
 
-    void start_element(const xml::XmlName& name, const xml::XmlAttributes& attributes) override;
+    void start_element(const xml::XmlName& written, const xml::XmlAttributes& raw) override;
     void end_element() override;
     void characters(std::string_view text) override;
 
@@ -48,18 +52,26 @@ private:
         other,
     };
 
-    Element child_of(Element parent, const xml::XmlName& name, const xml::XmlAttributes& attributes);
-    void begin_worksheet(const xml::XmlAttributes& attributes);
-    void begin_column(const xml::XmlAttributes& attributes);
-    void begin_row(const xml::XmlAttributes& attributes);
-    void begin_cell(const xml::XmlAttributes& attributes);
-    void begin_data(const xml::XmlAttributes& attributes);
+    // A start tag's attributes, each resolved the way its names came.
+    struct Attributes {
+        const xml::XmlAttributes& raw;
+        const xml::NamespaceScope* scope;  // null: names came expanded
+    };
+
+    Element child_of(Element parent, const xml::ResolvedName& name, const Attributes& attributes);
+    void begin_worksheet(const Attributes& attributes);
+    void begin_column(const Attributes& attributes);
+    void begin_row(const Attributes& attributes);
+    void begin_cell(const Attributes& attributes);
+    void begin_data(const Attributes& attributes);
     void end_cell();
     FormatClass style_class(std::string_view id);
     [[noreturn]] void fail_cell(std::string cause) const;
 
     SheetChoice choice_;
     TableBuilder* table_;
+    xml::NameMode names_mode_;
+    xml::NamespaceScope scope_;
     std::vector<Element> open_;
     std::vector<std::string> names_;
     BudgetCharge names_charge_;

@@ -13,7 +13,7 @@
 #include "workbook/xlsx/sheet/string_scanner.hpp"
 #include "workbook/xlsx/sheet/text_escape.hpp"
 #include "workbook/xlsx/slices/slice_readers.hpp"
-#include "workbook/xlsx/tokens/read_again.hpp"
+#include "workbook/xml/read_again.hpp"
 
 namespace workbook::xlsx {
 
@@ -221,8 +221,8 @@ private:
 };
 
 bool scan(const ZipArchive& archive, std::uint64_t entry, SharedStringsHandler& handler, MemoryBudget& budget,
-          HandOver& hand_over) {
-    return or_read_again(
+          xml::HandOver& hand_over) {
+    return xml::or_read_again(
         [&] {
             ZipEntryReader reader = archive.open_entry(entry);
             ReadAhead ahead([&reader](std::span<char> buffer) { return reader.read(buffer); },
@@ -246,7 +246,7 @@ SharedStrings SharedStrings::read(const ZipArchive& archive, std::uint64_t entry
             }
             return sliced.has_value();
         },
-        [&](HandOver& hand_over) {
+        [&](xml::HandOver& hand_over) {
             SharedStringsHandler handler(strings, budget);
             if (scan(archive, entry, handler, budget, hand_over)) {
                 return true;

@@ -84,7 +84,7 @@ private:
             }
         }
         if (number == nullptr && (place_ == SlicePlace::middle || place_ == SlicePlace::last) && !row_seen_) {
-            lexer::unhandled(LeftReason::slice);  // its number would follow from rows in an earlier slice
+            lexer::unhandled(xml::LeftReason::slice);  // its number would follow from rows in an earlier slice
         }
         row_seen_ = true;
         if (number != nullptr) {
@@ -162,12 +162,12 @@ private:
 
 }  // namespace
 
-bool scan_worksheet(const ReadPart& read, SheetCells& cells, MemoryBudget& budget, HandOver* hand_over) {
+bool scan_worksheet(const ReadPart& read, SheetCells& cells, MemoryBudget& budget, xml::HandOver* hand_over) {
     CellsConsumer consumer(cells, SlicePlace::whole);
     return tokenize(consumer, SlicePlace::whole, nullptr, hand_over, read, budget);
 }
 
-bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget, HandOver* hand_over) {
+bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget, xml::HandOver* hand_over) {
     CellsConsumer consumer(cells, SlicePlace::whole);
     return tokenize(consumer, SlicePlace::whole, nullptr, hand_over, ahead, budget);
 }

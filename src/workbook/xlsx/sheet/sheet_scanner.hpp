@@ -23,9 +23,9 @@ namespace workbook::xlsx {
 // Reads the part through `read` up to the end of its sheetData. True when the
 // cells were read; false when the scanner stopped and the part must be read
 // again from its start.
-bool scan_worksheet(const ReadPart& read, SheetCells& cells, MemoryBudget& budget, HandOver* hand_over = nullptr);
+bool scan_worksheet(const ReadPart& read, SheetCells& cells, MemoryBudget& budget, xml::HandOver* hand_over = nullptr);
 // The same from a read-ahead, whose buffers are scanned where they are.
-bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget, HandOver* hand_over = nullptr);
+bool scan_worksheet(ReadAhead& ahead, SheetCells& cells, MemoryBudget& budget, xml::HandOver* hand_over = nullptr);
 
 // Reads one slice held in memory. The first (or whole) slice fills `root`; the
 // others read it, and their first row must carry its number. False when the

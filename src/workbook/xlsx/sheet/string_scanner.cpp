@@ -116,12 +116,12 @@ private:
 
 }  // namespace
 
-bool scan_shared_strings(const ReadPart& read, StringItems& items, MemoryBudget& budget, HandOver* hand_over) {
+bool scan_shared_strings(const ReadPart& read, StringItems& items, MemoryBudget& budget, xml::HandOver* hand_over) {
     ItemsConsumer consumer(items);
     return tokenize(consumer, SlicePlace::whole, nullptr, hand_over, read, budget);
 }
 
-bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget, HandOver* hand_over) {
+bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget, xml::HandOver* hand_over) {
     ItemsConsumer consumer(items);
     return tokenize(consumer, SlicePlace::whole, nullptr, hand_over, ahead, budget);
 }

@@ -8,8 +8,8 @@
 
 #include "workbook/memory_budget.hpp"
 #include "workbook/xlsx/bytes/read_ahead.hpp"
-#include "workbook/xlsx/tokens/read_again.hpp"
 #include "workbook/xlsx/tokens/scan_place.hpp"
+#include "workbook/xml/read_again.hpp"
 
 namespace workbook::xlsx {
 
@@ -30,8 +30,10 @@ public:
 };
 
 // Reads a shared string table part to its end, as scan_worksheet reads a worksheet.
-bool scan_shared_strings(const ReadPart& read, StringItems& items, MemoryBudget& budget, HandOver* hand_over = nullptr);
-bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget, HandOver* hand_over = nullptr);
+bool scan_shared_strings(const ReadPart& read, StringItems& items, MemoryBudget& budget,
+                         xml::HandOver* hand_over = nullptr);
+bool scan_shared_strings(ReadAhead& ahead, StringItems& items, MemoryBudget& budget,
+                         xml::HandOver* hand_over = nullptr);
 
 // Reads a slice of a shared string table part, as scan_worksheet_slice does: a slice after the first
 // starts between two items, and the last ends the part.

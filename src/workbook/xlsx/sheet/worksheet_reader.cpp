@@ -10,7 +10,7 @@
 #include "workbook/xlsx/sheet/sheet_elements.hpp"
 #include "workbook/xlsx/sheet/sheet_scanner.hpp"
 #include "workbook/xlsx/slices/sheet_slices.hpp"
-#include "workbook/xlsx/tokens/read_again.hpp"
+#include "workbook/xml/read_again.hpp"
 
 namespace workbook::xlsx {
 
@@ -86,8 +86,8 @@ void parse_with_expat(const ZipArchive& archive, std::uint64_t entry, std::strin
 }
 
 bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext& context, TableBuilder& table,
-          MemoryBudget& budget, HandOver& hand_over) {
-    return or_read_again(
+          MemoryBudget& budget, xml::HandOver& hand_over) {
+    return xml::or_read_again(
         [&] {
             ZipEntryReader reader = archive.open_entry(entry);
             SheetCells cells(context, table, budget);
@@ -107,7 +107,7 @@ SheetParser read_worksheet(const ZipArchive& archive, std::uint64_t entry, std::
     const PartReading reading = read_part(
         part_name, route,
         [&] { return scan_worksheet_in_slices(archive, entry, context, table, budget, route.slicing); },
-        [&](HandOver& hand_over) { return scan(archive, entry, context, table, budget, hand_over); },
+        [&](xml::HandOver& hand_over) { return scan(archive, entry, context, table, budget, hand_over); },
         [&] {
             table.clear();
             parse_with_expat(archive, entry, part_name, context, table, budget);

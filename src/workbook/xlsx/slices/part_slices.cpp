@@ -102,7 +102,7 @@ void PartSlicer::fill(Slice& slice, std::string& carry) {
             return;
         }
         if (slice.size >= max_slice_) {
-            throw NoPlaceToCut{{LeftReason::slice}};
+            throw NoPlaceToCut{{xml::LeftReason::slice}};
         }
         target = std::min(target * 2, max_slice_);
     }

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "workbook/xlsx/tokens/read_again.hpp"
+#include "workbook/xml/read_again.hpp"
 
 namespace workbook::xlsx {
 
@@ -44,7 +44,7 @@ struct Slice {
 
 // Thrown by PartSlicer::next when a slice would have to grow past its limit
 // without a place to cut: the part is then better read in one piece.
-struct NoPlaceToCut : LeftToParser {};
+struct NoPlaceToCut : xml::LeftToParser {};
 
 class PartSlicer {
 public:

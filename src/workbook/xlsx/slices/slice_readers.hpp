@@ -19,7 +19,7 @@
 #include "workbook/xlsx/package/zip_archive.hpp"
 #include "workbook/xlsx/sheet/sheet_scanner.hpp"
 #include "workbook/xlsx/slices/part_slices.hpp"
-#include "workbook/xlsx/tokens/read_again.hpp"
+#include "workbook/xml/read_again.hpp"
 
 namespace workbook::xlsx {
 
@@ -93,7 +93,7 @@ private:
     }
 
     void fail(std::exception_ptr error) {
-        const bool stands = !read_again_in_one_piece(error);
+        const bool stands = !xml::read_again_in_one_piece(error);
         const std::lock_guard lock(mutex_);
         failed_ = true;
         if (stands && !error_) {
@@ -169,7 +169,7 @@ bool read_part_in_slices(const ZipArchive& archive, std::uint64_t entry, std::st
                          const SliceOptions& options) {
     bool read = false;
     try {
-        read = or_read_again([&] {
+        read = xml::or_read_again([&] {
             const std::size_t readers = slice_readers(options.threads);
             if (readers < 2 || archive.declared_size(entry) < options.min_part_size) {
                 return false;

@@ -26,15 +26,15 @@ const char* skip_utf8_slow(const char* p, const char* end) {
         if (available < length && lead >= 0xC2U && lead <= 0xF4U) {
             for (std::ptrdiff_t i = 1; i < available; ++i) {
                 if ((static_cast<unsigned char>(p[i]) & 0xC0U) != 0x80U) {
-                    unhandled(LeftReason::text);
+                    unhandled(xml::LeftReason::text);
                 }
             }
             return nullptr;
         }
-        unhandled(LeftReason::text);
+        unhandled(xml::LeftReason::text);
     }
     if (sequence.value == 0xFFFE || sequence.value == 0xFFFF) {
-        unhandled(LeftReason::text);  // U+FFFE and U+FFFF are no XML characters
+        unhandled(xml::LeftReason::text);  // U+FFFE and U+FFFF are no XML characters
     }
     return p + sequence.length;
 }
@@ -58,18 +58,18 @@ const char* scan_reference(const char* p, const char* end, char32_t& value) {
             } else if (hex && *q >= 'A' && *q <= 'F') {
                 digit = *q - 'A' + 10;
             } else {
-                unhandled(LeftReason::text);
+                unhandled(xml::LeftReason::text);
             }
             code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
             if (code > 0x10FFFF) {
-                unhandled(LeftReason::text);
+                unhandled(xml::LeftReason::text);
             }
         }
         if (q == end) {
             return nullptr;
         }
         if (q == digits || !is_xml_char(code)) {
-            unhandled(LeftReason::text);
+            unhandled(xml::LeftReason::text);
         }
         value = code;
         return q + 1;
@@ -77,7 +77,7 @@ const char* scan_reference(const char* p, const char* end, char32_t& value) {
     const char* name = q;
     while (q < end && *q != ';') {
         if (q - name > 4) {
-            unhandled(LeftReason::text);
+            unhandled(xml::LeftReason::text);
         }
         ++q;
     }
@@ -96,7 +96,7 @@ const char* scan_reference(const char* p, const char* end, char32_t& value) {
     } else if (entity == "apos") {
         value = '\'';
     } else {
-        unhandled(LeftReason::text);
+        unhandled(xml::LeftReason::text);
     }
     return q + 1;
 }

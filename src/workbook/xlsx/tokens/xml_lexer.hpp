@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "workbook/xlsx/tokens/read_again.hpp"
+#include "workbook/xml/read_again.hpp"
 
 namespace workbook::xlsx::lexer {
 
-[[noreturn]] inline void unhandled(LeftReason reason) {
-    throw LeftToParser{reason};
+[[noreturn]] inline void unhandled(xml::LeftReason reason) {
+    throw xml::LeftToParser{reason};
 }
 
 // Byte classes of character data and attribute values.
@@ -102,14 +102,14 @@ inline const char* scan_name(const char* p, const char* e) {
         return nullptr;
     }
     if (!is_name_start(*p)) {
-        unhandled(LeftReason::name);  // not a name, or a name beyond ASCII
+        unhandled(xml::LeftReason::name);  // not a name, or a name beyond ASCII
     }
     ++p;
     while (p < e && is_name_char(*p)) {
         ++p;
     }
     if (p < e && static_cast<unsigned char>(*p) >= 0x80) {
-        unhandled(LeftReason::name);
+        unhandled(xml::LeftReason::name);
     }
     return p == e ? nullptr : p;
 }

@@ -31,7 +31,7 @@ void read_declaration(ScanInput& input) {
         if (e - p < static_cast<std::ptrdiff_t>(name.size()) || std::string_view(p, name.size()) != name ||
             p == start) {
             if (required) {
-                unhandled(LeftReason::prolog);
+                unhandled(xml::LeftReason::prolog);
             }
             p = start;
             return {};
@@ -41,14 +41,14 @@ void read_declaration(ScanInput& input) {
             ++p;
         }
         if (p == e || *p != '=') {
-            unhandled(LeftReason::prolog);
+            unhandled(xml::LeftReason::prolog);
         }
         ++p;
         while (p < e && is_space(*p)) {
             ++p;
         }
         if (p == e || (*p != '"' && *p != '\'')) {
-            unhandled(LeftReason::prolog);
+            unhandled(xml::LeftReason::prolog);
         }
         const char quote = *p++;
         const char* value = p;
@@ -56,26 +56,26 @@ void read_declaration(ScanInput& input) {
             ++p;
         }
         if (p == e) {
-            unhandled(LeftReason::prolog);
+            unhandled(xml::LeftReason::prolog);
         }
         return {value, static_cast<std::size_t>(p++ - value)};
     };
     if (pseudo_attribute("version", true) != "1.0") {
-        unhandled(LeftReason::prolog);
+        unhandled(xml::LeftReason::prolog);
     }
     const std::string_view encoding = pseudo_attribute("encoding", false);
     if (encoding.data() != nullptr && encoding != "UTF-8" && encoding != "utf-8") {
-        unhandled(LeftReason::prolog);
+        unhandled(xml::LeftReason::prolog);
     }
     const std::string_view standalone = pseudo_attribute("standalone", false);
     if (standalone.data() != nullptr && standalone != "yes" && standalone != "no") {
-        unhandled(LeftReason::prolog);
+        unhandled(xml::LeftReason::prolog);
     }
     while (p < e && is_space(*p)) {
         ++p;
     }
     if (e - p < 2 || p[0] != '?' || p[1] != '>') {
-        unhandled(LeftReason::prolog);
+        unhandled(xml::LeftReason::prolog);
     }
     input.move_to(p + 2);
 }
@@ -93,7 +93,7 @@ const char* read_attribute(const char* p, const char* e, Attribute& out, lexer::
         return nullptr;
     }
     if (*q != '=') {
-        unhandled(LeftReason::attribute);
+        unhandled(xml::LeftReason::attribute);
     }
     ++q;
     while (q < e && is_space(*q)) {
@@ -103,7 +103,7 @@ const char* read_attribute(const char* p, const char* e, Attribute& out, lexer::
         return nullptr;
     }
     if (*q != '"' && *q != '\'') {
-        unhandled(LeftReason::attribute);
+        unhandled(xml::LeftReason::attribute);
     }
     const char quote = *q++;
     const char* value = q;
@@ -120,7 +120,7 @@ const char* read_attribute(const char* p, const char* e, Attribute& out, lexer::
         case lexer::plain:
         case lexer::bracket: ++q; break;
         case lexer::markup:
-        case lexer::forbidden: unhandled(LeftReason::text);
+        case lexer::forbidden: unhandled(xml::LeftReason::text);
         case lexer::line:
             out.plain = false;
             ++q;
@@ -159,7 +159,7 @@ ScanInput::ScanInput(ReadAhead& ahead, MemoryBudget& budget) : ahead_(&ahead), c
 
 void ScanInput::grow(std::size_t capacity) {
     if (capacity > max_buffer) {
-        unhandled(LeftReason::large);
+        unhandled(xml::LeftReason::large);
     }
     const bool own = base_ == buffer_.data();
     charge_.add(capacity - buffer_.size());
@@ -243,13 +243,13 @@ const char* read_tag_rest(const char* q, const char* e, StartTag& tag, lexer::Si
                 return nullptr;
             }
             if (q[1] != '>') {
-                unhandled(LeftReason::attribute);
+                unhandled(xml::LeftReason::attribute);
             }
             tag.empty = true;
             return q + 2;
         }
         if (q == spaced || tag.count == max_attributes) {
-            unhandled(LeftReason::attribute);  // attributes run together, or very many of them
+            unhandled(xml::LeftReason::attribute);  // attributes run together, or very many of them
         }
         q = read_attribute(q, e, tag.attributes[tag.count], simd);
         if (q == nullptr) {
@@ -258,7 +258,7 @@ const char* read_tag_rest(const char* q, const char* e, StartTag& tag, lexer::Si
         const std::string_view name = tag.attributes[tag.count].name;
         for (std::size_t i = 0; i < tag.count; ++i) {
             if (tag.attributes[i].name == name) {
-                unhandled(LeftReason::attribute);  // a duplicate attribute
+                unhandled(xml::LeftReason::attribute);  // a duplicate attribute
             }
         }
         ++tag.count;
@@ -303,12 +303,12 @@ void declare_root_namespaces(const StartTag& root, RootNamespaces& names) {
             if (uri.empty() || prefix.starts_with("xml") || prefix.find(':') != std::string_view::npos ||
                 is_spreadsheet_ns(uri) || uri == "http://www.w3.org/XML/1998/namespace" ||
                 uri == "http://www.w3.org/2000/xmlns/") {
-                unhandled(LeftReason::namespaces);
+                unhandled(xml::LeftReason::namespaces);
             }
             for (const std::string& other : names.uris) {
                 if (other == uri) {
-                    unhandled(
-                        LeftReason::namespaces);  // two prefixes for one namespace could hide a duplicate attribute
+                    unhandled(xml::LeftReason::namespaces);  // two prefixes for one namespace could hide a duplicate
+                                                             // attribute
                 }
             }
             names.prefixes.emplace_back(prefix);
@@ -316,7 +316,7 @@ void declare_root_namespaces(const StartTag& root, RootNamespaces& names) {
         }
     }
     if (!in_namespace) {
-        unhandled(LeftReason::structure);  // a root in another namespace
+        unhandled(xml::LeftReason::structure);  // a root in another namespace
     }
     for (const Attribute& attribute : root.list()) {
         if (!is_namespace_declaration(attribute.name)) {

@@ -101,7 +101,7 @@ inline void check_prefix(const RootNamespaces& names, std::string_view name, boo
     const std::string_view prefix = name.substr(0, colon);
     const std::string_view local = name.substr(colon + 1);
     if (prefix.empty() || local.empty() || lexer::find_colon(local) != std::string_view::npos) {
-        lexer::unhandled(LeftReason::namespaces);
+        lexer::unhandled(xml::LeftReason::namespaces);
     }
     if (attribute && prefix == "xml") {
         return;
@@ -111,14 +111,14 @@ inline void check_prefix(const RootNamespaces& names, std::string_view name, boo
             return;
         }
     }
-    lexer::unhandled(LeftReason::namespaces);
+    lexer::unhandled(xml::LeftReason::namespaces);
 }
 
 // Below the root: no namespace declarations, and only declared prefixes.
 inline void check_names_below_root(const StartTag& tag, const RootNamespaces& names) {
     for (const Attribute& attribute : tag.list()) {
         if (is_namespace_declaration(attribute.name)) {
-            lexer::unhandled(LeftReason::namespaces);  // namespaces declared below the root
+            lexer::unhandled(xml::LeftReason::namespaces);  // namespaces declared below the root
         }
         check_prefix(names, attribute.name, true);
     }
@@ -161,7 +161,7 @@ public:
             while (!done_) {
                 step();
             }
-        } catch (LeftToParser& left) {
+        } catch (xml::LeftToParser& left) {
             left.offset = input_.offset();  // the token where the scanner stopped
             throw;
         }
@@ -206,13 +206,13 @@ private:
         } else if (p[1] == '/') {
             next = end_tag(p, e);
         } else if (p[1] == '!' || p[1] == '?') {
-            lexer::unhandled(LeftReason::markup);  // comment, CDATA, DOCTYPE or processing instruction
+            lexer::unhandled(xml::LeftReason::markup);  // comment, CDATA, DOCTYPE or processing instruction
         } else {
             next = start_tag(p, e);
         }
         if (next == nullptr) {
             if (!input_.fill()) {
-                lexer::unhandled(LeftReason::truncated);  // the part ends inside a tag
+                lexer::unhandled(xml::LeftReason::truncated);  // the part ends inside a tag
             }
             return;
         }
@@ -235,10 +235,10 @@ private:
         if (ends_inside()) {
             // The cut must fall between two rows of the sheet's data, or between two items.
             if (open_ != Consumer::between()) {
-                lexer::unhandled(LeftReason::slice);
+                lexer::unhandled(xml::LeftReason::slice);
             }
         } else if (!open_.empty() || !root_closed_) {
-            lexer::unhandled(LeftReason::truncated);  // no root element, or one left open
+            lexer::unhandled(xml::LeftReason::truncated);  // no root element, or one left open
         }
         done_ = true;
     }
@@ -268,13 +268,13 @@ private:
         if (open_.empty()) {
             kind = Consumer::classify(Element::document, tag.name);
             if (kind == Element::other || root_closed_) {
-                lexer::unhandled(LeftReason::structure);
+                lexer::unhandled(xml::LeftReason::structure);
             }
             declare_root_namespaces(tag, names_);
         } else {
             const Element parent = open_.back();
             if (Consumer::holds_text(parent)) {
-                lexer::unhandled(LeftReason::structure);  // markup inside a cell's text
+                lexer::unhandled(xml::LeftReason::structure);  // markup inside a cell's text
             }
             check_names_below_root(tag, names_);
             if (lexer::find_colon(tag.name) == std::string_view::npos) {
@@ -287,7 +287,7 @@ private:
             return;
         }
         if (open_.size() == max_depth) {
-            lexer::unhandled(LeftReason::structure);
+            lexer::unhandled(xml::LeftReason::structure);
         }
         open_.push_back(kind);
         if (kind == Element::other) {
@@ -308,11 +308,11 @@ private:
             return nullptr;
         }
         if (*q != '>' || open_.empty()) {
-            lexer::unhandled(LeftReason::structure);
+            lexer::unhandled(xml::LeftReason::structure);
         }
         const Element kind = open_.back();
         if (name != (kind == Element::other ? std::string_view(other_names_.back()) : Consumer::name_of(kind))) {
-            lexer::unhandled(LeftReason::structure);  // end tag does not match
+            lexer::unhandled(xml::LeftReason::structure);  // end tag does not match
         }
         open_.pop_back();
         if (kind == Element::other) {
@@ -337,7 +337,7 @@ private:
             // Before and after the root element only white space may stand.
             for (; p < e; ++p) {
                 if (!lexer::is_space(*p)) {
-                    lexer::unhandled(LeftReason::structure);
+                    lexer::unhandled(xml::LeftReason::structure);
                 }
             }
             return;
@@ -357,10 +357,10 @@ private:
             switch (lexer::text_class(*p)) {
             case lexer::plain: ++p; break;
             case lexer::markup:
-            case lexer::forbidden: lexer::unhandled(LeftReason::text);
+            case lexer::forbidden: lexer::unhandled(xml::LeftReason::text);
             case lexer::bracket:
                 if (e - p >= 3 && p[1] == ']' && p[2] == '>') {
-                    lexer::unhandled(LeftReason::text);  // "]]>" may not stand in text
+                    lexer::unhandled(xml::LeftReason::text);  // "]]>" may not stand in text
                 }
                 ++p;
                 break;
@@ -376,7 +376,7 @@ private:
                 char32_t value = 0;
                 p = lexer::scan_reference(p, e, value);
                 if (p == nullptr) {
-                    lexer::unhandled(LeftReason::text);
+                    lexer::unhandled(xml::LeftReason::text);
                 }
                 reference_.clear();
                 append_code_point(reference_, value);
@@ -387,7 +387,7 @@ private:
             case lexer::multibyte:
                 p = lexer::skip_utf8(p, e);
                 if (p == nullptr) {
-                    lexer::unhandled(LeftReason::text);
+                    lexer::unhandled(xml::LeftReason::text);
                 }
                 break;
             }
@@ -414,8 +414,9 @@ private:
 // ScanInput: false when the part is to be read again in one piece (read_again.hpp);
 // `hand_over`, if given, says why the part was given up.
 template <typename Consumer, typename... Source>
-bool tokenize(Consumer& consumer, SlicePlace place, RootNamespaces* root, HandOver* hand_over, Source&&... source) {
-    return or_read_again(
+bool tokenize(Consumer& consumer, SlicePlace place, RootNamespaces* root, xml::HandOver* hand_over,
+              Source&&... source) {
+    return xml::or_read_again(
         [&] {
             ScanInput input(std::forward<Source>(source)...);
             return XmlTokenizer<Consumer>(input, consumer, place, root).run();

@@ -1,8 +1,9 @@
-// The one rule between the fast readings of a part (the scanner in one piece,
-// the scanner on slices) and the XML parser: whatever a fast reading leaves or
-// fails at, the part is read again in one piece by the XML parser, which is the
-// reference and says what is wrong, with the part's name. Only the budget's
-// verdict (Error too_large) and a failed allocation stand.
+// The one rule between the fast readings of an XML document (an .xlsx part read
+// by the scanner in one piece or on slices; an XML spreadsheet read with its
+// prefixes resolved by the handler) and the XML parser with namespaces, the
+// reference: whatever a fast reading leaves or fails at, the document is read
+// again in one piece by the reference, which says what is wrong. Only the
+// budget's verdict (Error too_large) and a failed allocation stand.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace workbook::xlsx {
+namespace workbook::xml {
 
 // Why a fast reading left a part to the XML parser.
 enum class LeftReason : std::uint8_t {
@@ -66,4 +67,4 @@ bool or_read_again(Reading&& reading, HandOver* hand_over = nullptr) {
     }
 }
 
-}  // namespace workbook::xlsx
+}  // namespace workbook::xml

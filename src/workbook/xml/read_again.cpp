@@ -1,8 +1,8 @@
-#include "workbook/xlsx/tokens/read_again.hpp"
+#include "workbook/xml/read_again.hpp"
 
 #include "workbook/error.hpp"
 
-namespace workbook::xlsx {
+namespace workbook::xml {
 
 std::string_view reason_name(LeftReason reason) noexcept {
     switch (reason) {
@@ -49,4 +49,4 @@ bool read_again_in_one_piece(const std::exception_ptr& failure, HandOver* hand_o
     }
 }
 
-}  // namespace workbook::xlsx
+}  // namespace workbook::xml
