@@ -8,95 +8,29 @@
 #include <cstddef>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "support/html_events.hpp"
+#include "support/table_csv.hpp"
 #include "workbook/error.hpp"
+#include "workbook/format_reader.hpp"
 #include "workbook/html/html_document.hpp"
+#include "workbook/html/html_reader.hpp"
 
 namespace {
 
-using workbook::html::DocumentVisitor;
-using workbook::html::Element;
-using workbook::html::Tag;
-
-const char* tag_name(Tag tag) {
-    switch (tag) {
-    case Tag::table: return "table";
-    case Tag::caption: return "caption";
-    case Tag::row_group: return "rowgroup";
-    case Tag::tr: return "tr";
-    case Tag::cell: return "cell";
-    case Tag::br: return "br";
-    case Tag::hidden: return "hidden";
-    case Tag::title: return "title";
-    case Tag::block: return "block";
-    case Tag::other: return "other";
-    }
-    return "?";
-}
-
-// Writes down every call. The offset is kept for the elements whose start tags
-// the page holds in every case here (tables, rows, cells); implied html, head
-// and body elements start where the parser happens to be.
-class Recorder final : public DocumentVisitor {
-public:
-    explicit Recorder(bool pass_over_hidden) : pass_over_hidden_(pass_over_hidden) {}
-
-    bool enter(const Element& element) override {
-        events += "<";
-        events += tag_name(element.tag);
-        if (element.tag == Tag::table || element.tag == Tag::cell) {
-            events += "@" + std::to_string(element.offset);
-        }
-        if (element.tag == Tag::cell) {
-            events += " colspan=" + std::string(element.colspan) + " rowspan=" + std::string(element.rowspan);
-        }
-        events += ">";
-        return !(pass_over_hidden_ && (element.tag == Tag::hidden || element.tag == Tag::title));
-    }
-    void leave(Tag tag) override {
-        events += "</";
-        events += tag_name(tag);
-        events += ">";
-    }
-    void text(std::string_view utf8) override {
-        events += "[";
-        events += utf8;
-        events += "]";
-    }
-
-    std::string events;
-
-private:
-    bool pass_over_hidden_;
-};
-
-struct Walks {
-    std::string parser;
-    std::optional<workbook::html::LeftPage> left;
-    std::string fast;
-};
-
-Walks walk_both(const std::string& page, bool pass_over_hidden) {
-    workbook::MemoryBudget budget(std::size_t{256} << 20U);
-    Walks walks;
-    Recorder parser(pass_over_hidden);
-    workbook::html::walk_document(page, budget, parser,
-                                  workbook::html::PageRoute{{workbook::PathChoice::Reading::reference}});
-    walks.parser = std::move(parser.events);
-    Recorder fast(pass_over_hidden);
-    walks.left = workbook::html::walk_simple_page(page, budget, fast);
-    walks.fast = std::move(fast.events);
-    EXPECT_EQ(budget.used(), 0U);
-    return walks;
-}
+using test_support::EventRecorder;
 
 // Where the fast reading takes the page, both walks are the same; returns whether it took it.
 bool check_page(const std::string& page, const std::string& name) {
     for (const bool pass_over_hidden : {false, true}) {
-        const Walks walks = walk_both(page, pass_over_hidden);
+        workbook::MemoryBudget budget(std::size_t{256} << 20U);
+        const test_support::BothWalks walks = test_support::walk_both(page, budget, pass_over_hidden);
+        EXPECT_EQ(budget.used(), 0U);
         if (walks.left) {
             EXPECT_EQ(walks.fast, "") << name << ": calls made before leaving";
             return false;
@@ -107,7 +41,7 @@ bool check_page(const std::string& page, const std::string& name) {
 }
 
 std::string left_reason(const std::string& page) {
-    Recorder recorder(false);
+    EventRecorder recorder(false);
     workbook::MemoryBudget budget(std::size_t{64} << 20U);
     const auto left = workbook::html::walk_simple_page(page, budget, recorder);
     return left ? left->reason + " at " + std::to_string(left->offset) : std::string("taken");
@@ -339,10 +273,27 @@ TEST(simple_page, GeneratedTablesAreWalkedAsTheParserWalksThem) {
 }
 
 TEST(simple_page, TheRouteIsNotedAndForced) {
+    EXPECT_EQ(workbook::parse_path_choice("parser"),
+              (workbook::PathChoice{workbook::PathChoice::Reading::reference, false}));
+    for (const auto& [reading, noted] : {std::pair{workbook::PathChoice::Reading::usual, "page: fast"},
+                                         std::pair{workbook::PathChoice::Reading::reference, "page: gumbo"}}) {
+        const std::string file = "<table><tr><td>a<td>b</table>";
+        workbook::MemoryBudget file_budget(std::size_t{64} << 20U);
+        workbook::ReadPaths read_paths;
+        workbook::SheetRequest request{file_budget};
+        request.path.reading = reading;
+        request.paths = &read_paths;
+        const auto bytes = std::as_bytes(std::span(file.data(), file.size()));
+        EXPECT_EQ(test_support::table_csv(
+                      workbook::read_with(workbook::html::reader, workbook::Source::memory(bytes), request)),
+                  "a,b\n");
+        EXPECT_EQ(read_paths.describe(), noted);
+    }
+
     const std::string page = "<table><tr><td>a</td></tr></table>";
     const std::string left = "<table><tr><td><select></select></td></tr></table>";
     workbook::MemoryBudget budget(std::size_t{64} << 20U);
-    Recorder recorder(false);
+    EventRecorder recorder(false);
     workbook::ReadPaths paths;
     workbook::html::walk_document(page, budget, recorder, {{}, &paths, "page"});
     workbook::html::walk_document(page, budget, recorder, {{workbook::PathChoice::Reading::reference}, &paths, "p2"});
