@@ -28,9 +28,9 @@ inline const char* html_tag_name(workbook::html::Tag tag) {
     return "?";
 }
 
-// Writes down every call. The offset is kept for tables and cells, whose start
-// tags are always in the page; the html, head, body, row group and row elements
-// that a page may leave out start where the parser happens to be then.
+// Writes down every call. The offset is kept for the elements of tables (the
+// page's rows move the progress on); of html, head and body, which a page may
+// leave out, it is where the parser happens to be then.
 class EventRecorder final : public workbook::html::DocumentVisitor {
 public:
     explicit EventRecorder(bool pass_over_hidden) : pass_over_hidden_(pass_over_hidden) {}
@@ -39,7 +39,8 @@ public:
         using workbook::html::Tag;
         events += "<";
         events += html_tag_name(element.tag);
-        if (element.tag == Tag::table || element.tag == Tag::cell) {
+        if (element.tag == Tag::table || element.tag == Tag::cell || element.tag == Tag::tr ||
+            element.tag == Tag::row_group) {
             events += "@" + std::to_string(element.offset);
         }
         if (element.tag == Tag::cell) {
