@@ -47,7 +47,7 @@ std::string left_reason(const std::string& page) {
     return left ? left->reason + " at " + std::to_string(left->offset) : std::string("taken");
 }
 
-const std::string excel_head =
+constexpr std::string_view excel_head =
     "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"\r\n"
     "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"\r\nxmlns=\"http://www.w3.org/TR/REC-html40\">\r\n"
     "<head>\r\n<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">\r\n"
@@ -58,7 +58,7 @@ const std::string excel_head =
     "    <x:Name>Sheet1</x:Name>\r\n   </x:ExcelWorksheet>\r\n  </x:ExcelWorksheets>\r\n"
     " </x:ExcelWorkbook>\r\n</xml><![endif]-->\r\n</head>\r\n\r\n";
 
-const std::string excel_body =
+constexpr std::string_view excel_body =
     "<body link=blue vlink=purple>\r\n<table x:str border=0 cellpadding=0 cellspacing=0 width=216 "
     "style='border-collapse:\r\n collapse;table-layout:fixed;width:162pt'>\r\n"
     " <col width=72 span=3 style='width:54pt'>\r\n"
@@ -93,7 +93,7 @@ const std::vector<PageCase>& taken_pages() {
          "</head><body><h3>交易明细</h3><table border=1>\n<tr><td class=xl1 x:str>6222</td><td>&nbsp;</td>"
          "<td class=xl1 x:str>转账 &amp; 汇款</td></tr>\n<tr><td class=xl1 x:str>6223</td><td>张三</td>"
          "<td>消费</td></tr>\n</table><p>打印时间：2024-01-05</p></body></html>\n"},
-        {"excel_html", excel_head + excel_body},
+        {"excel_html", std::string(excel_head) + std::string(excel_body)},
         {"upper_case_unclosed", "<HTML><BODY><TABLE><TR><TD>A<TD>b<TR><TH>C</TABLE></BODY></HTML>"},
         {"no_html_head_or_body", "<table><tr><td>a</td></tr></table>"},
         {"only_text", "hello"},
@@ -141,7 +141,7 @@ const std::vector<PageCase>& taken_pages() {
         {"headings", "<h1>a</h1><h2>b</h2><p>x<h3>c</h3>"},
         {"space_in_head_and_after", "<html> <head> <title>t</title> </head> <body> <table> <tr> <td>a</table>"},
         {"text_before_head", "x<table><tr><td>a</table>"},
-        {"attributes_odd", "<table><tr><td a=1b c='d\"' e=\"f'\" =g h=i/ j k/>x</td></tr></table>"},
+        {"attributes_odd", R"(<table><tr><td a=1b c='d"' e="f'" =g h=i/ j k/>x</td></tr></table>)"},
         {"head_implied_by_body_content", "<html><meta charset=utf-8><title>t</title><table><tr><td>a</table>"},
         {"legacy_html4_doctype_without_p",
          "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n<table><tr><td>a</table>"},
@@ -230,7 +230,7 @@ std::string generated_page(std::mt19937& random, bool with_outside) {
     switch (pick(random) % 4) {
     case 0: page += "<!DOCTYPE html>\n"; break;
     case 1: page += "<html><head><meta charset=utf-8><title>t</title><style>td{}</style></head><body>\n"; break;
-    case 2: page += excel_head + "<body>"; break;
+    case 2: page += std::string(excel_head) + "<body>"; break;
     default: break;
     }
     page += pick(random) % 2 == 0 ? "<table border=1>\n" : "<TABLE>";

@@ -732,12 +732,13 @@ bool SimpleTree::in_scope(Name name, Scope scope) const {
 }
 
 bool SimpleTree::in_scope(std::initializer_list<Name> names, Scope scope) const {
-    for (auto open = stack_.rbegin(); open != stack_.rend(); ++open) {
-        if (one_of(open->name, names)) {
+    for (std::size_t at = stack_.size(); at-- > 0;) {
+        const Name name = stack_[at].name;
+        if (one_of(name, names)) {
             return true;
         }
-        const bool boundary = scope == Scope::table ? one_of(open->name, {Name::html, Name::table})
-                                                    : one_of(open->name, {Name::html, Name::table, Name::td, Name::th});
+        const bool boundary = scope == Scope::table ? one_of(name, {Name::html, Name::table})
+                                                    : one_of(name, {Name::html, Name::table, Name::td, Name::th});
         if (boundary) {
             return false;
         }
