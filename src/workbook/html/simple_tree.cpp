@@ -147,18 +147,12 @@ bool SimpleTree::step(Token& token) {
 // Before html, before head and after head: what they imply, and the doctype.
 bool SimpleTree::before_body(Token& token) {
     switch (token.kind) {
-    case TokenKind::characters: {
-        const std::size_t space = leading_space(token.text);
-        if (mode_ == Mode::after_head) {
-            add_text(token.text.substr(0, space));
+    case TokenKind::characters:
+        // space before the head is dropped
+        if (take_leading_space(token, mode_ == Mode::after_head)) {
+            return false;
         }
-        if (space == token.text.size()) {
-            return false;  // space before the head is dropped
-        }
-        token.text.remove_prefix(space);
-        token.offset += space;
         break;
-    }
     case TokenKind::comment: flush_text(); return false;
     case TokenKind::doctype:
         if (mode_ != Mode::initial) {
@@ -221,16 +215,11 @@ bool SimpleTree::before_body(Token& token) {
 
 bool SimpleTree::in_head(Token& token) {
     switch (token.kind) {
-    case TokenKind::characters: {
-        const std::size_t space = leading_space(token.text);
-        add_text(token.text.substr(0, space));
-        if (space == token.text.size()) {
+    case TokenKind::characters:
+        if (take_leading_space(token, true)) {
             return false;
         }
-        token.text.remove_prefix(space);
-        token.offset += space;
         break;
-    }
     case TokenKind::comment: flush_text(); return false;
     case TokenKind::doctype: leave("doctype in the head", token);
     case TokenKind::start_tag:
@@ -610,16 +599,11 @@ bool SimpleTree::in_cell(Token& token) {
 
 bool SimpleTree::after_body(Token& token) {
     switch (token.kind) {
-    case TokenKind::characters: {
-        const std::size_t space = leading_space(token.text);
-        add_text(token.text.substr(0, space));  // as in the body
-        if (space == token.text.size()) {
+    case TokenKind::characters:
+        if (take_leading_space(token, true)) {  // as in the body
             return false;
         }
-        token.text.remove_prefix(space);
-        token.offset += space;
         break;
-    }
     case TokenKind::comment: flush_text(); return false;
     case TokenKind::doctype: leave("doctype after the body", token);
     case TokenKind::end_of_page: finish(); return false;
@@ -637,6 +621,16 @@ bool SimpleTree::after_body(Token& token) {
     }
     mode_ = Mode::in_body;
     return true;
+}
+
+bool SimpleTree::take_leading_space(Token& token, bool insert) {
+    const std::size_t space = leading_space(token.text);
+    if (insert) {
+        add_text(token.text.substr(0, space));
+    }
+    token.text.remove_prefix(space);
+    token.offset += space;
+    return token.text.empty();
 }
 
 void SimpleTree::close_p() {

@@ -66,6 +66,8 @@ private:
     bool in_cell(Token& token);
     bool after_body(Token& token);
 
+    // The space that starts a run of text, inserted or dropped; true when nothing is left.
+    bool take_leading_space(Token& token, bool insert);
     bool in_head_element(const Token& token);
     void body_end_tag(const Token& token);
     void close_p();
