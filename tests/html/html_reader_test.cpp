@@ -228,10 +228,10 @@ TEST(html_reader, HostilePagesConvertOrAreTooLarge) {
         EXPECT_EQ(error.kind(), ErrorKind::too_large) << error.message();
     }
 
-    // A page larger than what the parser's tree may take; the fast reading, which
-    // builds no tree, reads it.
+    // A page larger than what the parser's tree may take (a 24th of the budget); the
+    // fast reading, which builds no tree, reads it.
     const std::string big = page(table(std::string(std::size_t{4} << 20U, 'x')));
-    workbook::MemoryBudget small(std::size_t{16} << 20U);
+    workbook::MemoryBudget small(std::size_t{48} << 20U);
     workbook::SheetRequest parser_alone{small};
     parser_alone.path.reading = workbook::PathChoice::Reading::reference;
     try {

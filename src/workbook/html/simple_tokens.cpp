@@ -203,9 +203,7 @@ Token SimpleTokenizer::characters() {
         return table;
     }();
     text_.clear();
-    Token token;
-    token.kind = TokenKind::characters;
-    token.offset = at_;
+    const std::size_t start = at_;
     const std::size_t size = page_.size();
     while (at_ < size) {
         std::size_t run = at_;
@@ -234,6 +232,16 @@ Token SimpleTokenizer::characters() {
             ++at_;
         }
     }
+    return text_token(start);
+}
+
+Token SimpleTokenizer::text_token(std::size_t offset) {
+    if (text_.capacity() != text_charge_.bytes()) {
+        text_charge_.set(text_.capacity());
+    }
+    Token token;
+    token.kind = TokenKind::characters;
+    token.offset = offset;
     token.text = text_;
     return token;
 }
@@ -534,11 +542,7 @@ Token SimpleTokenizer::raw_content() {
     } else {
         append_lines(text_, raw);
     }
-    Token token;
-    token.kind = TokenKind::characters;
-    token.offset = start;
-    token.text = text_;
-    return token;
+    return text_token(start);
 }
 
 }  // namespace workbook::html

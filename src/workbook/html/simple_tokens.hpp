@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/memory_budget.hpp"
+
 namespace workbook::html {
 
 // The page was left to the parser: why, and at which byte.
@@ -89,7 +91,8 @@ struct Token {
 
 class SimpleTokenizer {
 public:
-    explicit SimpleTokenizer(std::string_view utf8) : page_(utf8) {}
+    // The decoded text of a token is charged to `budget`.
+    SimpleTokenizer(std::string_view utf8, MemoryBudget& budget) : page_(utf8), text_charge_(budget) {}
 
     // Throws LeftPage on markup outside the subset.
     Token next();
@@ -104,6 +107,7 @@ private:
     Token raw_content();
     Token characters();
     void character_reference(std::size_t& at, std::string& out);
+    Token text_token(std::size_t offset);
     [[noreturn]] void leave(std::string reason, std::size_t offset) const;
 
     std::string_view page_;
@@ -113,6 +117,7 @@ private:
     bool raw_end_pending_ = false;  // its end tag is the next token
     std::size_t raw_end_at_ = 0;
     std::string text_;
+    BudgetCharge text_charge_;
     std::string colspan_;
     std::string rowspan_;
 };

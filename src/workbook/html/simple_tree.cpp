@@ -104,7 +104,7 @@ void SimpleTree::leave(std::string reason, const Token& token) const {
 }
 
 void SimpleTree::run(std::string_view utf8) {
-    SimpleTokenizer tokens(utf8);
+    SimpleTokenizer tokens(utf8, budget_);
     while (!done_) {
         Token token = tokens.next();
         if (token.kind == TokenKind::end_of_page) {

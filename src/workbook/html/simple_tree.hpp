@@ -24,7 +24,8 @@ public:
     static constexpr std::size_t max_depth = 256;
 
     // Without a visitor, the page is only proved: nothing is called.
-    SimpleTree(DocumentVisitor* visitor, MemoryBudget& budget) : visitor_(visitor), text_charge_(budget) {}
+    SimpleTree(DocumentVisitor* visitor, MemoryBudget& budget)
+        : visitor_(visitor), budget_(budget), text_charge_(budget) {}
 
     // Throws LeftPage where the page leaves the subset, Error past the budget.
     void run(std::string_view utf8);
@@ -90,6 +91,7 @@ private:
     [[noreturn]] void leave(std::string reason, const Token& token) const;
 
     DocumentVisitor* visitor_;
+    MemoryBudget& budget_;
     std::vector<Open> stack_;
     std::vector<std::size_t> formatting_;  // positions in stack_, or `marker`
     Mode mode_ = Mode::initial;
