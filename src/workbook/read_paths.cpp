@@ -9,7 +9,7 @@ std::optional<PathChoice> parse_path_choice(std::string_view text) {
         const std::size_t comma = text.find(',');
         const std::string_view word = text.substr(0, comma);
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-        if (word == "expat") {
+        if (word == "expat" || word == "parser") {
             choice.reading = PathChoice::Reading::reference;
         } else if (word == "scanner") {
             choice.reading = PathChoice::Reading::one_piece;

@@ -13,8 +13,8 @@ namespace workbook {
 
 // The readings that a reader with several may use (.xlsx: slices, the scanner in
 // one piece, the XML parser; XML spreadsheets: prefixes resolved by the reader,
-// the XML parser with namespaces, which takes `reference` and `strict`). Readers
-// with one reading pass it over.
+// the XML parser with namespaces; a web page: the fast reading, the HTML parser;
+// each takes `reference` and `strict`). Readers with one reading pass it over.
 struct PathChoice {
     enum class Reading : std::uint8_t {
         usual,      // the fastest that fits, down to the XML parser
@@ -31,13 +31,14 @@ struct PathChoice {
 // The environment variable that developers set to force a reading.
 inline constexpr const char* path_choice_variable = "CONVERT_CSV_XLSX_PATH";
 
-// "expat", "scanner", "slices", "strict" (and "usual"), several joined by ',',
-// e.g. "slices,strict". Nothing for an empty or unknown text.
+// "expat" (or "parser", which also names a web page's HTML parser), "scanner",
+// "slices", "strict" (and "usual"), several joined by ',', e.g. "slices,strict".
+// Nothing for an empty or unknown text.
 std::optional<PathChoice> parse_path_choice(std::string_view text);
 
 struct PartPath {
     std::string part;
-    std::string reading;      // "slices", "scanner" or "expat"
+    std::string reading;      // "slices", "scanner" or "expat"; a web page's "fast" or "gumbo"
     std::string handed_over;  // why a fast reading gave the part up, and where; empty when none did
 };
 

@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <set>
@@ -101,21 +102,37 @@ protected:
     }
 };
 
+std::vector<std::string> debug_lines(const test_support::CapturedLogger& logger) {
+    std::vector<std::string> lines;
+    for (const auto& record : logger.records()) {
+        if (record.level == logging::levels::debug) {
+            lines.push_back(record.message);
+        }
+    }
+    return lines;
+}
+
 // For a developer, DEBUG says which reading read each part of the workbook.
 TEST_F(job_Run, LogsAtDebugWhichReadingReadEachPart) {
     const std::string input = folder.text() + "/paths.xlsx";
     test_support::XlsxBuilder().sheet_data(sheet_rows).write(utf8_path(input));
     test_support::CapturedLogger debug("job_run_test_debug", logging::levels::debug);
     ASSERT_EQ(conversion::run_job(input, debug.logger(), preview, trace), JobResult::converted);
-    std::vector<std::string> lines;
-    for (const auto& record : debug.records()) {
-        if (record.level == logging::levels::debug) {
-            lines.push_back(record.message);
-        }
-    }
+    const std::vector<std::string> lines = debug_lines(debug);
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_THAT(lines[0], testing::HasSubstr("读取路径："));
     EXPECT_THAT(lines[0], testing::HasSubstr("xl/worksheets/sheet1.xml: "));
+}
+
+// A web page named .xls: read without the parser's tree when its markup allows.
+TEST_F(job_Run, LogsAtDebugWhichReadingReadAWebPage) {
+    const std::string input = folder.text() + "/page.xls";
+    std::ofstream(utf8_path(input), std::ios::binary) << "<html><body><table><tr><td>a<td>b</table></body></html>";
+    test_support::CapturedLogger debug("job_run_test_debug_page", logging::levels::debug);
+    ASSERT_EQ(conversion::run_job(input, debug.logger(), preview, trace), JobResult::converted);
+    const std::vector<std::string> lines = debug_lines(debug);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0], "读取路径：page: fast");
 }
 
 TEST_F(job_Run, ConvertsAGoodWorkbookAndLogsEveryStageInOrder) {

@@ -40,10 +40,11 @@ inline std::span<const std::byte> bytes_of(const std::string& text) {
 }
 
 inline workbook::Table read_page(const std::string& content, workbook::SheetChoice sheet = {},
-                                 std::string* found = nullptr) {
+                                 std::string* found = nullptr, workbook::PathChoice path = {}) {
     workbook::MemoryBudget budget(std::size_t{256} << 20U);
     workbook::SheetRequest request{budget, std::move(sheet)};
     request.found = found;
+    request.path = path;
     return workbook::read_with(workbook::html::reader, workbook::Source::memory(bytes_of(content)), request);
 }
 
@@ -58,12 +59,18 @@ struct PageCase {
     std::string csv;
 };
 
+// Each page is read twice: as usual (the fast reading where it takes the page) and
+// by the HTML parser alone.
 inline void expect_cases(std::span<const PageCase> cases) {
+    const workbook::PathChoice parser_alone{workbook::PathChoice::Reading::reference};
     for (const PageCase& c : cases) {
-        try {
-            EXPECT_EQ(test_support::table_csv(read_page(c.content)), c.csv) << c.name;
-        } catch (const workbook::Error& error) {
-            ADD_FAILURE() << c.name << ": " << error.message();
+        for (const workbook::PathChoice& path : {workbook::PathChoice{}, parser_alone}) {
+            try {
+                EXPECT_EQ(test_support::table_csv(read_page(c.content, {}, nullptr, path)), c.csv)
+                    << c.name << (path == parser_alone ? " (parser alone)" : "");
+            } catch (const workbook::Error& error) {
+                ADD_FAILURE() << c.name << ": " << error.message();
+            }
         }
     }
 }

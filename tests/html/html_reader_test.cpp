@@ -228,16 +228,22 @@ TEST(html_reader, HostilePagesConvertOrAreTooLarge) {
         EXPECT_EQ(error.kind(), ErrorKind::too_large) << error.message();
     }
 
-    // A page larger than what its tree may take.
+    // A page larger than what the parser's tree may take (a 24th of the budget); the
+    // fast reading, which builds no tree, reads it.
     const std::string big = page(table(std::string(std::size_t{4} << 20U, 'x')));
-    workbook::MemoryBudget small(std::size_t{16} << 20U);
+    workbook::MemoryBudget small(std::size_t{48} << 20U);
+    workbook::SheetRequest parser_alone{small};
+    parser_alone.path.reading = workbook::PathChoice::Reading::reference;
     try {
-        workbook::read_with(workbook::html::reader, workbook::Source::memory(html_test::bytes_of(big)), {small});
+        workbook::read_with(workbook::html::reader, workbook::Source::memory(html_test::bytes_of(big)), parser_alone);
         ADD_FAILURE() << "a page past the budget was read";
     } catch (const workbook::Error& error) {
         EXPECT_EQ(error.kind(), ErrorKind::too_large) << error.message();
     }
     EXPECT_EQ(small.used(), 0U);
+    const workbook::Table read =
+        workbook::read_with(workbook::html::reader, workbook::Source::memory(html_test::bytes_of(big)), {small});
+    EXPECT_EQ(test_support::table_csv(read), std::string(std::size_t{4} << 20U, 'x') + "\n");
 }
 
 }  // namespace

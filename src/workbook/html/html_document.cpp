@@ -6,6 +6,7 @@
 #include "workbook/error.hpp"
 #include "workbook/html/gumbo_tree.hpp"
 #include "workbook/html/nesting_check.hpp"
+#include "workbook/html/simple_page.hpp"
 
 namespace workbook::html {
 
@@ -74,12 +75,7 @@ const GumboVector& children_of(const GumboNode& node) {
     return node.type == GUMBO_NODE_DOCUMENT ? node.v.document.children : node.v.element.children;
 }
 
-}  // namespace
-
-void walk_document(std::string_view utf8, MemoryBudget& budget, DocumentVisitor& visitor) {
-    if (utf8.size() > std::numeric_limits<unsigned int>::max() / 2) {
-        throw Error(ErrorKind::too_large, "网页超过 2 GB");
-    }
+void walk_tree(std::string_view utf8, MemoryBudget& budget, DocumentVisitor& visitor) {
     check_nesting(utf8);
     BudgetCharge charge(budget, utf8.size() * GumboTree::bytes_per_page_byte);
     const GumboTree document(utf8);
@@ -128,6 +124,36 @@ void walk_document(std::string_view utf8, MemoryBudget& budget, DocumentVisitor&
         default: break;  // comments and the doctype are never shown
         }
     }
+}
+
+}  // namespace
+
+void walk_document(std::string_view utf8, MemoryBudget& budget, DocumentVisitor& visitor) {
+    walk_document(utf8, budget, visitor, PageRoute{});
+}
+
+void walk_document(std::string_view utf8, MemoryBudget& budget, DocumentVisitor& visitor, const PageRoute& route) {
+    if (utf8.size() > std::numeric_limits<unsigned int>::max() / 2) {
+        throw Error(ErrorKind::too_large, "网页超过 2 GB");
+    }
+    std::string handed_over;
+    if (route.choice.reading != PathChoice::Reading::reference) {
+        const std::optional<LeftPage> left = walk_simple_page(utf8, budget, visitor);
+        if (!left) {
+            if (route.paths != nullptr) {
+                route.paths->note(route.part, "fast");
+            }
+            return;
+        }
+        handed_over = "fast reading left it: " + left->reason + " at byte " + std::to_string(left->offset);
+        if (route.choice.strict) {
+            throw with_context(Error(ErrorKind::unsupported, "网页超出快速读取的范围"), handed_over);
+        }
+    }
+    if (route.paths != nullptr) {
+        route.paths->note(route.part, "gumbo", handed_over);
+    }
+    walk_tree(utf8, budget, visitor);
 }
 
 }  // namespace workbook::html

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "workbook/memory_budget.hpp"
+#include "workbook/read_paths.hpp"
 
 namespace workbook::html {
 
@@ -47,9 +48,19 @@ public:
     virtual void text(std::string_view utf8) = 0;
 };
 
-// Parses `utf8` and walks its tree, however deep, without recursion. The parser's
-// tree is charged to `budget` while it lives (Error too_large beforehand when its
-// estimate would not fit).
+// Which reading walks a page, and where that is noted.
+struct PageRoute {
+    PathChoice choice{};         // `reference`: the parser alone; `strict`: no parser after the fast reading
+    ReadPaths* paths = nullptr;  // null for no one
+    std::string_view part = "page";
+};
+
+// Walks the page `utf8` as the parser's tree, however deep, without recursion.
+// The markup that exports are made of is followed without building the tree
+// (simple_page.hpp); any other page is parsed, and the parser's tree is charged
+// to `budget` while it lives (Error too_large beforehand when its estimate
+// would not fit).
 void walk_document(std::string_view utf8, MemoryBudget& budget, DocumentVisitor& visitor);
+void walk_document(std::string_view utf8, MemoryBudget& budget, DocumentVisitor& visitor, const PageRoute& route);
 
 }  // namespace workbook::html

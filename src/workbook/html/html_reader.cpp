@@ -113,12 +113,13 @@ std::vector<std::string> names_of(const std::vector<SheetPart>& sheets) {
 
 const char* const no_table = "网页中没有表格";
 
-void read_page(std::string_view utf8, const SheetRequest& request, TableBuilder& table) {
+void read_page(std::string_view utf8, const SheetRequest& request, TableBuilder& table, std::string_view part) {
     if (request.progress != nullptr) {
         request.progress->begin(utf8.size());
     }
     ProgressPass progress(request.progress);
-    if (!read_page_tables(utf8, request.budget, table, progress).has_table) {
+    const PageRoute route{request.path, request.paths, part};
+    if (!read_page_tables(utf8, request.budget, table, progress, route).has_table) {
         throw Error(ErrorKind::not_workbook, no_table);
     }
 }
@@ -134,7 +135,7 @@ void read_mhtml(std::string_view message, const SheetRequest& request, TableBuil
     const MimePart& part = parts[sheet.part];
     const ChargedPage page = decode_charged(decoded_body(part), part.charset, request.budget);
     try {
-        read_page(page.page.text, request, table);
+        read_page(page.page.text, request, table, part.location.empty() ? std::string_view("page") : part.location);
     } catch (Error& error) {
         error.add_context(part.location.empty() ? "第 " + std::to_string(sheet.part + 1) + " 部分" : part.location);
         throw;
@@ -166,7 +167,7 @@ void read_sheet(const Source& source, const SheetRequest& request, TableBuilder&
     const ChargedPage page = decode_charged(bytes, {}, request.budget);
     const std::string name = name_of_page(page.page.text, request.budget);
     choose_sheet(std::span(&name, 1), request.sheet);
-    read_page(page.page.text, request, table);
+    read_page(page.page.text, request, table, "page");
     if (request.found != nullptr) {
         *request.found = "网页（HTML，" + std::string(encoding_name(page.page.encoding)) + " 编码）";
     }

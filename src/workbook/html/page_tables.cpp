@@ -252,9 +252,10 @@ private:
 
 }  // namespace
 
-PageSummary read_page_tables(std::string_view utf8, MemoryBudget& budget, TableBuilder& table, ProgressPass& progress) {
+PageSummary read_page_tables(std::string_view utf8, MemoryBudget& budget, TableBuilder& table, ProgressPass& progress,
+                             const PageRoute& route) {
     TableCollector collector(table, progress);
-    walk_document(utf8, budget, collector);
+    walk_document(utf8, budget, collector, route);
     return std::move(collector).summary(utf8.size());
 }
 
