@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -274,12 +275,18 @@ TEST_F(cli_Options, AFolderWithoutWorkbooksFails) {
         EXPECT_THAT(result.err, HasSubstr("ERROR:convert_csv:" + line + "\n" + line + "\n"));
     }
     EXPECT_THAT(result.err, HasSubstr("转档完毕：成功 1 个，失败 2 个"));
+    // Two jobs by default: the lines come in the order the files end.
     const auto report_lines = test_support::lines_of(read(report));
     ASSERT_EQ(report_lines.size(), 3U);
-    const auto first = test_support::parse_json_line(report_lines[0]);
-    EXPECT_EQ(std::get<std::string>(first.at("path")), empty);
-    EXPECT_EQ(std::get<std::string>(first.at("status")), "failed");
-    EXPECT_EQ(std::get<std::string>(first.at("kind")), "no workbook");
+    for (const std::string& folder_path : {empty, at("notes")}) {
+        const auto line = std::find_if(report_lines.begin(), report_lines.end(), [&](const std::string& text) {
+            return std::get<std::string>(test_support::parse_json_line(text).at("path")) == folder_path;
+        });
+        ASSERT_NE(line, report_lines.end()) << folder_path;
+        const auto fields = test_support::parse_json_line(*line);
+        EXPECT_EQ(std::get<std::string>(fields.at("status")), "failed");
+        EXPECT_EQ(std::get<std::string>(fields.at("kind")), "no workbook");
+    }
 
     // Into its subfolders, the same folder holds one.
     EXPECT_EQ(run_process(cli, {"-q", "-r", at("notes")}).exit_code, 0);
