@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The ratios of bench/floor_ratio.sh, bench/batch.sh --small and the .xls floor for the
 # Windows build under Wine, next to the Linux build's on the same files in the same run,
-# each program alternating with its own floor. The Windows build has no ISA-L, so both
-# builds are held against zlib's inflate here (inflate_floor without --isal). Prints a
-# Markdown section for bench/RESULTS.md.
+# each program alternating with its own floor. Both builds inflate with ISA-L, so both are
+# held against ISA-L's inflate (inflate_floor --isal), as floor_ratio.sh holds the Linux
+# build. Prints a Markdown section for bench/RESULTS.md.
 #
 #   bench/windows_ratios.sh LINUX_BUILD    (a Release build with CONVERT_CSV_BENCH=ON)
 #
@@ -72,7 +72,7 @@ for ((i = 0; i < runs; i++)); do
   for build in linux windows; do
     for file in rows_1m.xlsx mix_1m.xlsx; do
       wall "$build.$file" run "$build" convert_csv_cli -q -o "$out/$build.csv" "$data/$file"
-      wall "$build.$file.floor" run "$build" inflate_floor "$data/$file"
+      wall "$build.$file.floor" run "$build" inflate_floor --isal "$data/$file"
     done
     wall "$build.xls" run "$build" convert_csv_cli -q -o "$out/$build.csv" "$data/rows_65k.xls"
     wall "$build.xls.floor" run "$build" xls_floor "$data/rows_65k.xls"
@@ -88,7 +88,7 @@ echo "## The ratios on Windows (\`bench/windows_ratios.sh\`)"
 echo
 echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores; load average before: $load_before; after: $load_after"
 echo "- The Windows build under Wine 8 and the Linux build, alternating, $runs runs of each, medians of the wall time"
-echo "- Floors: zlib's inflate for .xlsx (the Windows build has no ISA-L), the bare record walk for .xls"
+echo "- Floors: ISA-L's inflate for .xlsx, the bare record walk for .xls"
 echo
 echo "| what | Linux: a s | Linux: b s | Linux a ÷ b | Windows: a s | Windows: b s | Windows a ÷ b |"
 echo "|---|---:|---:|---:|---:|---:|---:|"

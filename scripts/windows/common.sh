@@ -12,7 +12,7 @@ jobs=$(nproc)
 host_cmake_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)/cmake
 
 toolchain_packages=(
-  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev yasm
   wine wine64 nsis dpkg-dev
   qt6-base-dev qt6-base-dev-tools
   cmake ninja-build xvfb xauth xdotool xclip x11-apps fonts-noto-cjk zip unzip python3
@@ -290,9 +290,39 @@ gumbo_licence() {
   awk '/^### /{ on = /^### libgumbo and nokogumbo$/ } on' "$(fetch_source ruby-nokogiri)/LICENSE-DEPENDENCIES.md"
 }
 
+# Static ISA-L (the .xlsx reader's inflater), its deflate and CRC units alone. Its plain
+# makefile knows mingw and needs no autotools; for win64 objects it takes yasm (nasm lacks
+# the Windows features it wants). Without its programs, it needs no threads.
+isal_prefix() {
+  local source version prefix
+  source=$(fetch_source libisal)
+  version=$(basename "$source" | sed 's/^libisal-//')
+  local flags=(arch=mingw units=igzip have_threads=n CC="$triplet-gcc-posix" AR="$triplet-ar" AS=yasm)
+  prefix=$(library_prefix isal "$version" "${flags[@]}")
+  local build_lock=
+  [[ -f $prefix/.complete ]] || lock_build "$prefix"
+  if [[ ! -f $prefix/.complete ]]; then
+    local build=$cache/build/$(basename "$prefix")
+    rm -rf "$prefix" "$build" && mkdir -p "$build" "$prefix/lib/pkgconfig" "$prefix/include/isa-l"
+    log "building ISA-L $version for mingw into $prefix"
+    # The makefile builds in its source folder: a copy keeps the cached sources clean.
+    cp -a "$source/." "$build/"
+    (cd "$build" && nice -n 19 make -f Makefile.unx -j "$jobs" "${flags[@]}" lib) >&2
+    cp "$build/bin/isa-l.a" "$prefix/lib/libisal.a"
+    cp "$build"/include/{igzip_lib,crc,types}.h "$prefix/include/isa-l/"
+    printf '%s\n' "prefix=$prefix" 'Name: libisal' 'Description: ISA-L (deflate and CRC)' \
+      "Version: ${version%%-*}" 'Cflags: -I${prefix}/include' 'Libs: -L${prefix}/lib -lisal' \
+      >"$prefix/lib/pkgconfig/libisal.pc"
+    rm -rf "$build"
+    touch "$prefix/.complete"
+  fi
+  [[ -z $build_lock ]] || unlock_build
+  echo "$prefix"
+}
+
 # Hook for one more library (e.g. a crypto library that a reader comes to need): add a
 # NAME_prefix function like the ones above and name it here.
-extra_libraries=(nettle gumbo)
+extra_libraries=(nettle gumbo isal)
 
 build_libraries() {
   expat_prefix >/dev/null
@@ -473,6 +503,7 @@ make_release() {
   cp "$(fetch_source libzip)/LICENSE" "$stage/licenses/libzip.txt"
   cp "$(fetch_source nettle)/COPYING.LESSERv3" "$stage/licenses/nettle.txt"
   gumbo_licence >"$stage/licenses/gumbo.txt"
+  cp "$(fetch_source libisal)/LICENSE" "$stage/licenses/isa-l.txt"
   cp /usr/share/doc/libz-mingw-w64/copyright "$stage/licenses/zlib.txt"
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt"
   cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64.txt"
