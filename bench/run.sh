@@ -234,6 +234,9 @@ if [[ $xml2003_only -eq 1 ]]; then
   rm -f "$section"
   echo "== wrote the XML Spreadsheet 2003 section of bench/RESULTS.md" >&2
 elif [[ $quick -eq 0 ]]; then
+  page=$root/bench/RESULTS.md
+  old_page=$(mktemp)
+  cp "$page" "$old_page" 2>/dev/null || : >"$old_page"
   {
     echo "# Benchmark results"
     echo
@@ -265,7 +268,16 @@ elif [[ $quick -eq 0 ]]; then
     fi
     echo
     echo "What limits each number, and the profiles behind it: bench/README.md."
-  } >"$root/bench/RESULTS.md"
+  } >"$page"
+  # The sections that other scripts write (floor_ratio.sh, web_text.sh, windows_ratios.sh, ...)
+  # stay, each with its own date; the XML spreadsheet's is measured in this run's tables.
+  awk -v page="$page" '
+    BEGIN { while ((getline line < page) > 0) if (line ~ /^## /) written[line] = 1; close(page) }
+    /^## / { keep = !($0 in written) && $0 !~ /^## XML Spreadsheet 2003/ }
+    /^What limits each number/ { keep = 0 }
+    keep { kept = kept $0 "\n" }
+    END { if (kept != "") printf "\n%s", kept >> page }' "$old_page"
+  rm -f "$old_page"
   echo "== wrote bench/RESULTS.md" >&2
 fi
 rm -f "$table" "$ratios"
