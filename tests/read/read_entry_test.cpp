@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/text_encodings.hpp"
 #include "support/xlsx_builder.hpp"
 #include "workbook/error.hpp"
 #include "workbook/read.hpp"
@@ -151,17 +152,8 @@ std::string random_bytes() {
     return bytes;
 }
 
-std::string utf16le_with_bom(std::string_view ascii) {
-    std::string bytes = "\xFF\xFE";
-    for (const char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
-
 std::string utf16le(std::string_view ascii, bool mark) {
-    std::string bytes = utf16le_with_bom(ascii);
+    std::string bytes = test_support::utf16_with_bom(ascii);
     return mark ? bytes : bytes.substr(2);
 }
 
@@ -308,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertedCase{"gbk_text", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\r\n", "你好，世界",
                       "纯文本（每行一个字段，GB18030 编码）"},
         ConvertedCase{"csv", "name,age\n张三,30\n李四,41", "name", "纯文本（以逗号分隔，UTF-8 编码）"},
-        ConvertedCase{"tab_separated_utf16", utf16le_with_bom("a\tb\r\n1\t2\r\n"), "a",
+        ConvertedCase{"tab_separated_utf16", test_support::utf16_with_bom("a\tb\r\n1\t2\r\n"), "a",
                       "纯文本（以制表符分隔，UTF-16LE 编码）"}),
     [](const testing::TestParamInfo<ConvertedCase>& info) { return info.param.name; });
 

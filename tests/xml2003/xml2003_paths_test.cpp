@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/text_encodings.hpp"
 #include "workbook/error.hpp"
 #include "workbook/memory_budget.hpp"
 #include "workbook/read_paths.hpp"
@@ -64,16 +65,6 @@ std::string workbook_with(std::string_view declarations, std::string_view body, 
 const std::string excel_declarations = "xmlns=\"" + std::string(spreadsheet_uri) + "\" xmlns:ss=\"" +
                                        std::string(spreadsheet_uri) +
                                        "\" xmlns:html=\"http://www.w3.org/TR/REC-html40\"";
-
-// ASCII text as UTF-16LE with its byte order mark.
-std::string utf16le(std::string_view ascii) {
-    std::string bytes = "\xFF\xFE";
-    for (const char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
 
 struct PathCase {
     std::string name;
@@ -188,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                  document("<Row><Cell><Data ss:Type=\"String\" xml:space=\"preserve\"> a </Data></Cell></Row>"), " a ",
                  ""},
         PathCase{"byte_order_mark", "\xEF\xBB\xBF" + document("<Row>" + cell("Number", "1") + "</Row>"), "1", ""},
-        PathCase{"utf16", utf16le(document("<Row>" + cell("String", "x") + cell("Number", "2") + "</Row>")), "x,2", ""},
+        PathCase{"utf16",
+                 test_support::utf16_with_bom(document("<Row>" + cell("String", "x") + cell("Number", "2") + "</Row>")),
+                 "x,2", ""},
         PathCase{"rich_text",
                  document("<Row><Cell><ss:Data ss:Type=\"String\" xmlns=\"http://www.w3.org/TR/REC-html40\">"
                           "<B>bold</B><Font html:Color=\"#FF0000\" html:Size=\"9\"> red<I>!</I></Font></ss:Data>"
