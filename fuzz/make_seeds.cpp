@@ -269,6 +269,10 @@ void xml2003_seeds(const fs::path& folder) {
           "\x00<ss:Workbook xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><ss:Worksheet ss:Name=\"s\">"
           "<ss:Table><ss:Row><ss:Cell Index=\"3\"><ss:Data Type=\"Number\">5</ss:Data></ss:Cell></ss:Row>"
           "</ss:Table></ss:Worksheet></ss:Workbook>");
+    write(folder, "markup",
+          "\x02" +
+              document("<Row><!-- c --><?pi x?>" + cell("String", "<![CDATA[a\r\nb]]>&amp;&#x4E2D;\r") + "</Row>") +
+              "<!-- end -->");
     std::string utf16 = "\x00\xFF\xFE";
     for (const char c : document("<Row>" + cell("String", "x") + "</Row>")) {
         utf16 += c;

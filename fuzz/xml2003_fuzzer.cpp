@@ -1,9 +1,10 @@
 // The XML Spreadsheet 2003 reader on a whole document: styles, worksheets and
 // their cells. The first byte picks what is read: the first worksheet, the
 // second, or only the worksheets' names. Each is read by the usual route (the
-// fast reading, with prefixes resolved by the handler) and by expat with its
-// namespaces alone, the reference: when the fast reading kept the document, the
-// two must give the same table (or names, or kind of failure).
+// fast readings, the scanner and then expat without namespaces, with prefixes
+// resolved by the handler) and by expat with its namespaces alone, the
+// reference: when a fast reading kept the document, the two must give the same
+// table (or names, or kind of failure).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,7 +47,7 @@ std::string read_as_text(const Source& source, unsigned mode, PathChoice::Readin
         text = "failed: " + std::string(kind_name(error.kind()));
     }
     // The names have no paths to note: the fast reading either kept them or gave what the reference gave.
-    fast = mode == 2 || (!paths.parts.empty() && paths.parts.front().reading == "prefixed");
+    fast = mode == 2 || (!paths.parts.empty() && paths.parts.front().reading != "expat");
     return text;
 }
 

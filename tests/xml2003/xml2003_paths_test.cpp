@@ -1,12 +1,14 @@
-// The two readings of an XML spreadsheet: the fast one, which resolves prefixes
-// itself, and expat with its namespaces, the reference. Every document must give
-// the same table (or the same error) both ways; ordinary documents must be kept
-// by the fast reading, and what it leaves must name the reason.
+// The readings of an XML spreadsheet: the fast ones (the scanner, then expat
+// without namespaces), which resolve prefixes themselves, and expat with its
+// namespaces, the reference. Every document must give the same table (or the
+// same error) each way; ordinary documents must be kept by the scanner, and
+// what a reading leaves must name the reason.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/text_encodings.hpp"
@@ -67,10 +69,19 @@ const std::string excel_declarations = "xmlns=\"" + std::string(spreadsheet_uri)
                                        "\" xmlns:html=\"http://www.w3.org/TR/REC-html40\"";
 
 struct PathCase {
+    PathCase(std::string name_, std::string xml_, std::string csv_, std::string left_, std::string scanner_left_ = {})
+        : name(std::move(name_)),
+          xml(std::move(xml_)),
+          csv(std::move(csv_)),
+          left(std::move(left_)),
+          scanner_left(std::move(scanner_left_)) {}
+
     std::string name;
     std::string xml;
     std::string csv;   // what both readings must give; empty when the document is refused or only compared
-    std::string left;  // empty: the fast reading keeps the document; else what its hand-over names
+    std::string left;  // empty: a fast reading keeps the document; else what its hand-over names
+    // Empty: the scanner keeps it (when a fast reading does); else what the scanner's hand-over names.
+    std::string scanner_left;
 };
 
 std::ostream& operator<<(std::ostream& out, const PathCase& c) {
@@ -98,8 +109,13 @@ TEST_P(BothReadings, AgreeAndTheFastOneKeepsOrNamesWhyNot) {
     const workbook::PartPath& path = usual.paths.parts[0];
     const Outcome strict = read_along(c.xml, {PathChoice::Reading::usual, true});
     if (c.left.empty()) {
-        EXPECT_EQ(path.reading, "prefixed") << path.handed_over;
-        EXPECT_EQ(path.handed_over, "");
+        if (c.scanner_left.empty()) {
+            EXPECT_EQ(path.reading, "scanner") << path.handed_over;
+            EXPECT_EQ(path.handed_over, "");
+        } else {
+            EXPECT_EQ(path.reading, "prefixed");
+            EXPECT_THAT(path.handed_over, HasSubstr("fast reading left it: " + c.scanner_left));
+        }
         EXPECT_EQ(strict.csv, reference.csv);
         EXPECT_EQ(strict.kind, reference.kind);
     } else {
@@ -181,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"byte_order_mark", "\xEF\xBB\xBF" + document("<Row>" + cell("Number", "1") + "</Row>"), "1", ""},
         PathCase{"utf16",
                  test_support::utf16_with_bom(document("<Row>" + cell("String", "x") + cell("Number", "2") + "</Row>")),
-                 "x,2", ""},
+                 "x,2", "", "prolog at byte 0"},
         PathCase{"rich_text",
                  document("<Row><Cell><ss:Data ss:Type=\"String\" xmlns=\"http://www.w3.org/TR/REC-html40\">"
                           "<B>bold</B><Font html:Color=\"#FF0000\" html:Size=\"9\"> red<I>!</I></Font></ss:Data>"
@@ -194,6 +210,25 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"一", "<Row>" + cell("Number", "1") + "</Row>"},
                                 {"二", "<Row>" + cell("Number", "2") + "</Row>"}}}),
                  "1", ""},
+        PathCase{
+            "instructions_and_comments_around_the_root",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?mso-application progid=\"Excel.Sheet\"?><!-- 报表 -->" +
+                document("<Row><!----><?x?>" + cell("Number", "1") + "<!-- a - b --></Row>").substr(63) +
+                "<!-- end --><?pi data?>\n",
+            "1", ""},
+        PathCase{"cdata_line_breaks_and_brackets",
+                 document("<Row>" + cell("String", "<![CDATA[a\r\nb\rc]]]]><![CDATA[>]]>") + "</Row>"),
+                 "\"a\nb\nc]]>\"", ""},
+        PathCase{"double_hyphen_in_a_comment", document("<Row><!-- a -- b -->" + cell("Number", "1") + "</Row>"), "",
+                 "error"},
+        PathCase{"control_character_in_an_instruction", document("<Row><?pi a\x01?>" + cell("Number", "1") + "</Row>"),
+                 "", "error"},
+        PathCase{"declaration_out_of_place", " " + document("<Row>" + cell("Number", "1") + "</Row>"), "", "error"},
+        PathCase{"reserved_instruction_target", document("<Row><?XmL a?>" + cell("Number", "1") + "</Row>"), "",
+                 "error"},
+        PathCase{"text_after_the_root", document("<Row>" + cell("Number", "1") + "</Row>") + "x", "1", ""},
+        PathCase{"cdata_outside_the_root", document("") + "<![CDATA[x]]>", "", ""},
+        PathCase{"second_root", document("") + "<Workbook/>", "", ""},
         PathCase{"two_prefixes_for_one_namespace",
                  workbook_with(excel_declarations + " xmlns:s2=\"" + std::string(spreadsheet_uri) + "\"",
                                "<Row>" + cell("Number", "1", "s2:Index=\"2\"") + "</Row>"),

@@ -38,6 +38,7 @@ bool read_again_in_one_piece(const std::exception_ptr& failure, HandOver* hand_o
             return false;
         }
         if (hand_over != nullptr) {
+            hand_over->error = true;
             hand_over->why = "error: " + error.cause();
             if (!error.trace().empty()) {
                 hand_over->why += " (" + error.trace().front() + ")";

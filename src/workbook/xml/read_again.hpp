@@ -44,6 +44,7 @@ struct LeftToParser {
 // developer ("comment at byte 120"). Empty when it did not give up.
 struct HandOver {
     std::string why;
+    bool error = false;  // an error of the document (a damaged cell), not something left unread
 
     bool empty() const noexcept { return why.empty(); }
 };

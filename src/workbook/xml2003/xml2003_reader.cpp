@@ -5,72 +5,119 @@
 #include <fstream>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "workbook/error.hpp"
+#include "workbook/xlsx/tokens/xml_tokenizer.hpp"
 #include "workbook/xml/read_again.hpp"
 #include "workbook/xml/xml_parser.hpp"
+#include "workbook/xml2003/document_scanner.hpp"
 #include "workbook/xml2003/spreadsheet_handler.hpp"
 
 namespace workbook::xml2003 {
 
 namespace {
 
-// Feeds the whole file to the handler, a block at a time, moving the progress on per block.
-void parse(const Source& source, SpreadsheetHandler& handler, xml::NameMode names, ReadProgress* progress) {
-    ProgressPass pass(progress);
-    std::ifstream file;
-    std::uint64_t offset = 0;
-    if (!source.in_memory()) {
-        file.open(source.path(), std::ios::binary);
-        if (!file) {
-            throw Error(ErrorKind::no_permission, "文件无法打开，可能没有读取权限或正被其他程序独占");
+// The document's bytes a block at a time, moving the progress on per block.
+class DocumentBytes {
+public:
+    DocumentBytes(const Source& source, ReadProgress* progress) : source_(source), pass_(progress) {
+        if (!source.in_memory()) {
+            file_.open(source.path(), std::ios::binary);
+            if (!file_) {
+                throw Error(ErrorKind::no_permission, "文件无法打开，可能没有读取权限或正被其他程序独占");
+            }
         }
     }
-    xml::XmlParser parser(handler, names);
-    parser.parse([&](std::span<char> buffer) -> std::size_t {
+
+    std::size_t read(std::span<char> buffer) {
         std::size_t count = 0;
-        if (source.in_memory()) {
-            const std::span<const std::byte> bytes = source.bytes();
-            count = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes.size() - offset));
-            std::memcpy(buffer.data(), bytes.data() + offset, count);
+        if (source_.in_memory()) {
+            const std::span<const std::byte> bytes = source_.bytes();
+            count = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes.size() - offset_));
+            std::memcpy(buffer.data(), bytes.data() + offset_, count);
         } else {
-            file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            count = static_cast<std::size_t>(file.gcount());
-            if (file.bad()) {
+            file_.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            count = static_cast<std::size_t>(file_.gcount());
+            if (file_.bad()) {
                 throw Error(ErrorKind::no_permission, "读取文件时出错");
             }
         }
-        offset += count;
-        pass.add(count);
+        offset_ += count;
+        pass_.add(count);
         return count;
-    });
+    }
+
+private:
+    const Source& source_;
+    std::ifstream file_;
+    std::uint64_t offset_ = 0;
+    ProgressPass pass_;
+};
+
+// The readings, fastest first: the scanner, expat with the handler resolving
+// prefixes, and expat with its namespaces, the reference.
+enum class Reading : std::uint8_t { scanner, prefixed, reference };
+
+constexpr std::string_view reading_name(Reading reading) noexcept {
+    switch (reading) {
+    case Reading::scanner: return "scanner";
+    case Reading::prefixed: return "prefixed";
+    case Reading::reference: return "expat";
+    }
+    return "expat";
+}
+
+constexpr xml::NameMode names_of(Reading reading) noexcept {
+    return reading == Reading::reference ? xml::NameMode::expanded : xml::NameMode::prefixed;
+}
+
+// Feeds the whole document to the handler, along `reading`.
+void parse(const Source& source, SpreadsheetHandler& handler, Reading reading, MemoryBudget& budget,
+           ReadProgress* progress) {
+    DocumentBytes bytes(source, progress);
+    if (reading == Reading::scanner) {
+        const xlsx::ReadPart read = [&bytes](std::span<char> buffer) { return bytes.read(buffer); };
+        xlsx::ScanInput input(read, budget);
+        scan_document(input, handler);
+        return;
+    }
+    xml::XmlParser parser(handler, names_of(reading));
+    parser.parse([&bytes](std::span<char> buffer) { return bytes.read(buffer); });
 }
 
 // The place that reading errors name, and the document's name among the read paths.
 constexpr const char* document_place = "Excel 2003 XML 电子表格";
 constexpr std::string_view document_name = "workbook";
 
-constexpr std::string_view fast_reading = "prefixed";
-constexpr std::string_view reference_reading = "expat";
-
-// Reads the document with prefixes resolved by the handler, then, for what that
-// leaves, with expat's namespaces; `reading` makes a fresh handler for each and
-// drops what an earlier one gathered.
-void read_document(const PathChoice& choice, ReadPaths* paths, const std::function<void(xml::NameMode)>& reading) {
+// Reads the document along the fast readings in turn, then, for what they leave,
+// with expat's namespaces (in strict mode, an error instead); `reading` makes a fresh handler for each and drops
+// what an earlier one gathered. An error of the document goes straight to the
+// reference, which says where it is.
+void read_document(const PathChoice& choice, ReadPaths* paths, const std::function<void(Reading)>& reading) {
     xml::HandOver hand_over;
     if (choice.reading != PathChoice::Reading::reference) {
-        const bool read = xml::or_read_again(
-            [&] {
-                reading(xml::NameMode::prefixed);
-                return true;
-            },
-            &hand_over);
-        if (read) {
-            if (paths != nullptr) {
-                paths->note(document_name, fast_reading);
+        for (const Reading fast : {Reading::scanner, Reading::prefixed}) {
+            xml::HandOver left;
+            const bool read = xml::or_read_again(
+                [&] {
+                    reading(fast);
+                    return true;
+                },
+                &left);
+            if (read) {
+                if (paths != nullptr) {
+                    paths->note(document_name, reading_name(fast),
+                                hand_over.empty() ? "" : "fast reading left it: " + hand_over.why);
+                }
+                return;
             }
-            return;
+            hand_over = std::move(left);
+            if (hand_over.error) {
+                break;
+            }
         }
         if (choice.strict) {
             throw with_context(Error(ErrorKind::unsupported, "快速读取放弃了这个文件（严格模式）"),
@@ -79,10 +126,10 @@ void read_document(const PathChoice& choice, ReadPaths* paths, const std::functi
     }
     // Noted first, so that the trace of an error that the reference finds says why it read the file.
     if (paths != nullptr) {
-        paths->note(document_name, reference_reading,
+        paths->note(document_name, reading_name(Reading::reference),
                     hand_over.empty() ? "" : "fast reading left it: " + hand_over.why);
     }
-    reading(xml::NameMode::expanded);
+    reading(Reading::reference);
 }
 
 }  // namespace
@@ -94,9 +141,9 @@ std::vector<std::string> sheet_names(const Source& source, MemoryBudget& budget)
 std::vector<std::string> sheet_names_along(const Source& source, MemoryBudget& budget, const PathChoice& path) {
     std::vector<std::string> names;
     try {
-        read_document(path, nullptr, [&](xml::NameMode mode) {
-            SpreadsheetHandler handler(budget, {}, nullptr, mode);
-            parse(source, handler, mode, nullptr);
+        read_document(path, nullptr, [&](Reading reading) {
+            SpreadsheetHandler handler(budget, {}, nullptr, names_of(reading));
+            parse(source, handler, reading, budget, nullptr);
             names = handler.sheet_names();
         });
     } catch (Error& error) {
@@ -113,10 +160,10 @@ void read_sheet(const Source& source, const SheetRequest& request, TableBuilder&
     bool found = false;
     std::vector<std::string> names;
     try {
-        read_document(request.path, request.paths, [&](xml::NameMode mode) {
+        read_document(request.path, request.paths, [&](Reading reading) {
             table.clear();
-            SpreadsheetHandler handler(request.budget, request.sheet, &table, mode);
-            parse(source, handler, mode, request.progress);
+            SpreadsheetHandler handler(request.budget, request.sheet, &table, names_of(reading));
+            parse(source, handler, reading, request.budget, request.progress);
             found = handler.found_sheet();
             names = handler.sheet_names();
         });

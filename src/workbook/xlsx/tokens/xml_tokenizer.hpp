@@ -125,6 +125,83 @@ inline void check_names_below_root(const StartTag& tag, const RootNamespaces& na
     check_prefix(names, tag.name, false);
 }
 
+// An end tag from its "</" at `p`: its name, and the byte after its '>', or
+// nullptr when the data ends inside it.
+inline const char* read_end_tag(const char* p, const char* e, std::string_view& name) {
+    const char* q = lexer::scan_name(p + 2, e);
+    if (q == nullptr) {
+        return nullptr;
+    }
+    name = std::string_view(p + 2, static_cast<std::size_t>(q - p - 2));
+    while (q < e && lexer::is_space(*q)) {
+        ++q;
+    }
+    if (q == e) {
+        return nullptr;
+    }
+    if (*q != '>') {
+        lexer::unhandled(xml::LeftReason::structure);
+    }
+    return q + 1;
+}
+
+// Character data inside an element, all of it up to the next markup, checked as
+// the XML parser checks it and handed to `emit` in pieces: runs as they stand,
+// each line break as "\n", each reference decoded (into `reference`).
+template <typename Emit>
+void read_text(const char* p, const char* e, lexer::Simd simd, std::string& reference, Emit&& emit) {
+    const char* run = p;
+    const auto flush = [&](const char* upto) {
+        if (upto != run) {
+            emit(std::string_view(run, static_cast<std::size_t>(upto - run)));
+        }
+    };
+    while (p < e) {
+        p = lexer::find_text_stop(p, e, simd);
+        if (p == e) {
+            break;
+        }
+        switch (lexer::text_class(*p)) {
+        case lexer::plain: ++p; break;
+        case lexer::markup:
+        case lexer::forbidden: lexer::unhandled(xml::LeftReason::text);
+        case lexer::bracket:
+            if (e - p >= 3 && p[1] == ']' && p[2] == '>') {
+                lexer::unhandled(xml::LeftReason::text);  // "]]>" may not stand in text
+            }
+            ++p;
+            break;
+        case lexer::line:
+            // A line break is one "\n", however it was stored.
+            flush(p);
+            emit(std::string_view("\n"));
+            p += p + 1 < e && p[1] == '\n' ? 2 : 1;
+            run = p;
+            break;
+        case lexer::reference: {
+            flush(p);
+            char32_t value = 0;
+            p = lexer::scan_reference(p, e, value);
+            if (p == nullptr) {
+                lexer::unhandled(xml::LeftReason::text);
+            }
+            reference.clear();
+            append_code_point(reference, value);
+            emit(std::string_view(reference));
+            run = p;
+            break;
+        }
+        case lexer::multibyte:
+            p = lexer::skip_utf8(p, e);
+            if (p == nullptr) {
+                lexer::unhandled(xml::LeftReason::text);
+            }
+            break;
+        }
+    }
+    flush(e);
+}
+
 // What a consumer supplies (see sheet_scanner.cpp and string_scanner.cpp):
 //   Element, an enumeration with `document` (outside the root) and `other`;
 //   static Element classify(Element parent, std::string_view name): the meaning of an element;
@@ -296,18 +373,12 @@ private:
     }
 
     const char* end_tag(const char* p, const char* e) {
-        const char* q = lexer::scan_name(p + 2, e);
+        std::string_view name;
+        const char* q = read_end_tag(p, e, name);
         if (q == nullptr) {
             return nullptr;
         }
-        const std::string_view name(p + 2, static_cast<std::size_t>(q - p - 2));
-        while (q < e && lexer::is_space(*q)) {
-            ++q;
-        }
-        if (q == e) {
-            return nullptr;
-        }
-        if (*q != '>' || open_.empty()) {
+        if (open_.empty()) {
             lexer::unhandled(xml::LeftReason::structure);
         }
         const Element kind = open_.back();
@@ -319,7 +390,7 @@ private:
             other_names_.pop_back();
         }
         close(kind);
-        return q + 1;
+        return q;
     }
 
     void close(Element kind) {
@@ -343,56 +414,7 @@ private:
             return;
         }
         const Element kind = open_.back();
-        const char* run = p;
-        const auto flush = [&](const char* upto) {
-            if (upto != run) {
-                consumer_.text(kind, std::string_view(run, static_cast<std::size_t>(upto - run)));
-            }
-        };
-        while (p < e) {
-            p = lexer::find_text_stop(p, e, simd_);
-            if (p == e) {
-                break;
-            }
-            switch (lexer::text_class(*p)) {
-            case lexer::plain: ++p; break;
-            case lexer::markup:
-            case lexer::forbidden: lexer::unhandled(xml::LeftReason::text);
-            case lexer::bracket:
-                if (e - p >= 3 && p[1] == ']' && p[2] == '>') {
-                    lexer::unhandled(xml::LeftReason::text);  // "]]>" may not stand in text
-                }
-                ++p;
-                break;
-            case lexer::line:
-                // A line break is one "\n", however it was stored.
-                flush(p);
-                consumer_.text(kind, "\n");
-                p += p + 1 < e && p[1] == '\n' ? 2 : 1;
-                run = p;
-                break;
-            case lexer::reference: {
-                flush(p);
-                char32_t value = 0;
-                p = lexer::scan_reference(p, e, value);
-                if (p == nullptr) {
-                    lexer::unhandled(xml::LeftReason::text);
-                }
-                reference_.clear();
-                append_code_point(reference_, value);
-                consumer_.text(kind, reference_);
-                run = p;
-                break;
-            }
-            case lexer::multibyte:
-                p = lexer::skip_utf8(p, e);
-                if (p == nullptr) {
-                    lexer::unhandled(xml::LeftReason::text);
-                }
-                break;
-            }
-        }
-        flush(e);
+        read_text(p, e, simd_, reference_, [&](std::string_view text) { consumer_.text(kind, text); });
     }
 
     ScanInput& input_;
