@@ -34,6 +34,7 @@ using test_support::utf8_path;
 using test_support::write_bytes;
 using test_support::XlsxBuilder;
 using xls_test::operator+;
+using xls_test::operator+=;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -53,7 +54,7 @@ std::string text(const xls_test::Bytes& bytes) {
 xls_test::Bytes good_xls() {
     xls_test::Bytes cells;
     for (unsigned row = 0; row < 400; ++row) {
-        cells = cells + xls_test::number(row, 0, 0, row);
+        cells += xls_test::number(row, 0, 0, row);
     }
     return xls_test::xls_file(8, xls_test::xf(0), {{u"Sheet1", 0, 0x0010, cells}});
 }

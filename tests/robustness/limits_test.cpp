@@ -24,6 +24,7 @@ using test_support::XlsxBuilder;
 using testing::HasSubstr;
 using workbook::ErrorKind;
 using xls_test::operator+;
+using xls_test::operator+=;
 
 const std::string main_ns(test_support::xlsx_main_ns);
 
@@ -233,7 +234,7 @@ TEST(limits_Budget, AppliesToEveryReader) {
     xls_test::Bytes xls_cells;
     const std::u16string chunk(8000, u'x');
     for (unsigned row = 0; row < 200; ++row) {
-        xls_cells = xls_cells + xls_test::label8(row, 0, chunk);
+        xls_cells += xls_test::label8(row, 0, chunk);
     }
     std::vector<std::u16string> strings(200, chunk);
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -283,7 +284,7 @@ TEST(limits_Time, ManySheetEntriesPointingAtOneDialogSheetAreCheckedOnce) {
     for (unsigned i = 0; i < 30000; ++i) {
         dialog.insert(dialog.end(), filler.begin(), filler.end());
     }
-    dialog = dialog + xls_test::wsbool(true) + xls_test::eof();
+    dialog += xls_test::wsbool(true) + xls_test::eof();
     const xls_test::Bytes sheet = xls_test::bof(8, 0x0010) + xls_test::number(0, 0, 0, 42) + xls_test::eof();
 
     const auto globals = [&](std::uint32_t dialog_at, std::uint32_t sheet_at) {

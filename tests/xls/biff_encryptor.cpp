@@ -59,7 +59,7 @@ Bytes rc4_key(std::string_view password, std::uint32_t block) {
     const Bytes h0 = as_bytes(workbook::xls::md5(utf16le(password)), 5);
     Bytes intermediate;
     for (int i = 0; i < 16; ++i) {
-        intermediate = intermediate + h0 + salt();
+        intermediate += h0 + salt();
     }
     const Bytes h1 = as_bytes(workbook::xls::md5(intermediate), 5);
     return as_bytes(workbook::xls::md5(h1 + u32_bytes(block)));
@@ -219,7 +219,7 @@ void encrypt_after_filepass(Bytes& stream, const EncryptionSetup& setup) {
     Bytes key_stream;
     if (setup.method != Encryption::xor_obfuscation) {
         for (std::uint32_t block = 0; key_stream.size() < stream.size(); ++block) {
-            key_stream = key_stream + rc4(block_key(setup, block), Bytes(block_size));
+            key_stream += rc4(block_key(setup, block), Bytes(block_size));
         }
     }
     const std::array<unsigned, 16> array =

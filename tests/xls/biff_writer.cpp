@@ -109,6 +109,11 @@ Bytes record(std::uint16_t type, const Bytes& payload) {
 }
 
 Bytes operator+(Bytes left, const Bytes& right) {
+    left += right;
+    return left;
+}
+
+Bytes& operator+=(Bytes& left, const Bytes& right) {
     left.insert(left.end(), right.begin(), right.end());
     return left;
 }
@@ -273,12 +278,12 @@ Bytes workbook_stream(int biff, const Bytes& globals, const std::vector<Sheet>& 
             payload.string5(name, 1);
         }
         position_fields.push_back(out.size() + 4);
-        out = out + record(0x0085, payload);
+        out += record(0x0085, payload);
     }
-    out = out + eof();
+    out += eof();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         put_u32(out, position_fields[i], static_cast<std::uint32_t>(out.size()));
-        out = out + bof(biff, sheets[i].substream) + sheets[i].records + eof();
+        out += bof(biff, sheets[i].substream) + sheets[i].records + eof();
     }
     return out;
 }

@@ -40,6 +40,8 @@ private:
 
 Bytes record(std::uint16_t type, const Bytes& payload);
 Bytes operator+(Bytes left, const Bytes& right);
+// Appends in place: records gathered in a loop cost what they hold, not its square.
+Bytes& operator+=(Bytes& left, const Bytes& right);
 
 // Records.
 Bytes bof(int biff, std::uint16_t substream);

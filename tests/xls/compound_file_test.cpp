@@ -17,7 +17,7 @@ namespace {
 Bytes numbered_stream(unsigned rows) {
     Bytes cells;
     for (unsigned row = 0; row < rows; ++row) {
-        cells = cells + number(row, 0, 0, row + 0.5) + label8(row, 1, u"行");
+        cells += number(row, 0, 0, row + 0.5) + label8(row, 1, u"行");
     }
     return workbook_stream(8, xf(0), {{u"Sheet1", 0, 0x0010, cells}});
 }

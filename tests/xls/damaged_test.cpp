@@ -19,7 +19,7 @@ constexpr std::uint32_t end_of_chain = 0xFFFFFFFE;
 Bytes cells_stream(unsigned rows) {
     Bytes cells;
     for (unsigned row = 0; row < rows; ++row) {
-        cells = cells + number(row, 0, 0, row);
+        cells += number(row, 0, 0, row);
     }
     return workbook_stream(8, xf(0), {{u"Sheet1", 0, 0x0010, cells}});
 }
@@ -146,7 +146,7 @@ Bytes sheet_position_past_stream() {
 Bytes sheet_position_not_bof() {
     Bytes filler;
     for (int i = 0; i < 12; ++i) {
-        filler = filler + xf(0);
+        filler += xf(0);
     }
     Bytes stream = workbook_stream(8, xf(0), {{u"Sheet1", 0, 0x0010, number(0, 0, 0, 1)}});
     stream[44 + 4] = std::byte{20};

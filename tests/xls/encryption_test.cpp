@@ -32,8 +32,8 @@ std::string hex(std::span<const std::byte> bytes) {
 Bytes globals(int biff) {
     Bytes globals = xf(0, true) + xf(0) + xf(14);
     if (biff == 8) {
-        globals = globals + record(0x00FC, Payload().u32(2).u32(2).string8(u"中文").u16(5).u8(0).compressed(u"ab")) +
-                  record(0x003C, Payload().u8(0).compressed(u"cde"));
+        globals += record(0x00FC, Payload().u32(2).u32(2).string8(u"中文").u16(5).u8(0).compressed(u"ab")) +
+                   record(0x003C, Payload().u8(0).compressed(u"cde"));
     }
     return globals;
 }
@@ -41,7 +41,7 @@ Bytes globals(int biff) {
 std::vector<Sheet> sheets(int biff) {
     Bytes cells;
     for (unsigned row = 0; row < 200; ++row) {
-        cells = cells + number(row, 0, 1, row + 0.5) + rk(row, 1, 2, rk_integer(45000 + static_cast<int>(row)));
+        cells += number(row, 0, 1, row + 0.5) + rk(row, 1, 2, rk_integer(45000 + static_cast<int>(row)));
     }
     cells = cells +
             (biff == 8 ? labelsst(0, 2, 1, 0) + labelsst(1, 2, 1, 1) + label8(2, 2, u"标签") : label5(0, 2, "text"));

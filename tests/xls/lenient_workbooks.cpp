@@ -133,7 +133,7 @@ std::vector<LenientWorkbook> lenient_workbooks() {
                                   stream.begin() + static_cast<std::ptrdiff_t>(at) + 8);
              const auto length = std::to_integer<std::size_t>(stream[at + 2]);
              Bytes shortened(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(at));
-             shortened = shortened + record(0x0085, position);
+             shortened += record(0x0085, position);
              shortened.insert(shortened.end(), stream.begin() + static_cast<std::ptrdiff_t>(at + 4 + length),
                               stream.end());
              // The sheet moved back by what was dropped.

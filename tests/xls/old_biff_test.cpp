@@ -179,7 +179,7 @@ TEST(old_biff, Biff4WorkbookOfSeveralSheets) {
 TEST(old_biff, ProgressFollowsTheSheet) {
     Bytes cells;
     for (unsigned row = 0; row < 20000; ++row) {
-        cells = cells + number2(row, 0, 0, row);
+        cells += number2(row, 0, 0, row);
     }
     workbook::MemoryBudget budget(std::size_t{1} << 30U);
     workbook::ReadProgress progress;

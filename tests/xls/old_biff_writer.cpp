@@ -91,12 +91,12 @@ Bytes biff4_workbook(const Bytes& globals, const std::vector<OldSheet>& sheets, 
     for (const OldSheet& sheet : sheets) {
         const Bytes substream = bof(4, sheet.substream) + sheet.records + eof();
         if (layout == NameLayout::before_each_sheet) {
-            substreams = substreams + name_record(static_cast<std::uint32_t>(substream.size()), sheet.name);
+            substreams += name_record(static_cast<std::uint32_t>(substream.size()), sheet.name);
         } else {
             // Positions are not filled in: the reader takes the sheets in order.
-            names = names + record(bundlesheet, Payload().u32(0).u16(0).string5(sheet.name, 1));
+            names += record(bundlesheet, Payload().u32(0).u16(0).string5(sheet.name, 1));
         }
-        substreams = substreams + substream;
+        substreams += substream;
     }
     return bof(4, 0x0100) + globals + names + eof() + substreams;
 }

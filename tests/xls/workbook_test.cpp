@@ -288,7 +288,7 @@ TEST(xls_workbook, WithoutCodepageTheFontsCharacterSetGivesIt) {
         SCOPED_TRACE(c.expected);
         Bytes fonts;
         for (const unsigned charset : c.charsets) {
-            fonts = fonts + font5(charset);
+            fonts += font5(charset);
         }
         EXPECT_EQ(read_grid(xls_file(5, fonts + xf(0), {{u"Sheet1", 0, worksheet, label5(0, 0, c.bytes)}})),
                   (Grid{{c.expected}}));
