@@ -3,10 +3,13 @@
 // cut or form no pair.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage_tables.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -58,6 +61,47 @@ TEST(platform_codepage, MacDoubleByteCodePagesDecodeAsTheirOwnTables) {
         SCOPED_TRACE(testing::Message() << c.codepage << ": " << c.what);
         EXPECT_TRUE(platform::can_decode_codepage(c.codepage));
         EXPECT_EQ(platform::decode_codepage(c.codepage, c.bytes), std::string(c.expected));
+    }
+}
+
+// One lead byte, 0x81, with pairs for the trail bytes 0x41 to 0x43; 0x82 leads to no pair.
+platform::DoubleByteTable small_table() {
+    static constexpr std::array<char16_t, 3> pairs{u'\u7532', u'\u4E59', u'\u4E19'};
+    platform::DoubleByteTable table{};
+    for (std::size_t byte = 0; byte < table.single.size(); ++byte) {
+        table.single.at(byte) = static_cast<char16_t>(byte);
+    }
+    table.leads[0x81] = {true, 0x41, 3, 0};
+    table.leads[0x82] = {true, 0, 0, 3};
+    table.pairs = pairs;
+    table.default_char = u'\u30FB';
+    return table;
+}
+
+struct SmallTableCase {
+    const char* what;
+    std::string_view bytes;
+    std::string_view expected;
+};
+
+TEST(platform_codepage, DoubleByteTableReadsOnlyItsRunOfTrailBytes) {
+    const platform::DoubleByteTable table = small_table();
+    const std::vector<SmallTableCase> cases{
+        {"first of the run", "\x81\x41", "\u7532"},
+        {"last of the run", "\x81\x43", "\u4E19"},
+        {"just before the run", "\x81\x40", "\u30FB"},
+        {"just after the run", "\x81\x44", "\u30FB"},
+        {"highest trail byte", "\x81\xff", "\u30FB"},
+        {"a control character is a trail byte too", "\x81\x01z", "\u30FBz"},
+        {"a lead byte is a trail byte too", "\x81\x81z", "\u30FBz"},
+        {"lead byte without pairs", "\x82\x41", "\u30FB"},
+        {"lead byte at the end", "A\x81", "A\u30FB"},
+        {"lead byte before a zero byte", "\x81\0B"sv, "\u30FB\0B"sv},
+        {"single bytes around a pair", "a\x81\x42z", "a\u4E59z"},
+    };
+    for (const SmallTableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::decode_double_byte(table, c.bytes), std::string(c.expected));
     }
 }
 
