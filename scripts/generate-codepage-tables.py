@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes src/platform/codepage_tables.cpp: the single-byte code pages that a
-binary workbook may name and that the program decodes with its own table on
-every system, so that Linux and Windows give the same text.
+"""Writes the code page tables that the program decodes with on every system, so
+that Linux and Windows give the same text for a binary workbook's code page:
+
+    src/platform/codepage_tables.cpp      the single-byte code pages
+    src/platform/double_byte_tables.cpp   the Mac code pages of one or two bytes
 
 The tables are Windows' own (the code page files that Wine ships, from the
 libwine package that scripts/windows/common.sh installs). Code page 858 is not
@@ -9,6 +11,7 @@ among them: it is 850 with the euro sign at 0xD5.
 
     scripts/generate-codepage-tables.py [NLS_FOLDER]
 """
+import dataclasses
 import pathlib
 import struct
 import subprocess
@@ -22,56 +25,167 @@ CODE_PAGES = [367, 437, 720, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 8
               1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
               10000, 10004, 10005, 10006, 10007, 10010, 10017, 10021, 10029, 10079, 10081, 10082]
 
+# The Mac code pages of one or two bytes a character (Japanese, Traditional Chinese,
+# Korean, Simplified Chinese). iconv has none of them, and their Windows kin differ
+# from them in single bytes and in whole rows of pairs.
+DOUBLE_BYTE_CODE_PAGES = [10001, 10002, 10003, 10008]
+
 # Windows knows US-ASCII under another number.
 FILE_NUMBER = {367: 20127}
 
+HEADER_WORDS = 13
 
-def read_nls(folder, code_page):
-    """The 256 characters of a single-byte code page file (Windows' CPTABLEINFO layout)."""
-    number = FILE_NUMBER.get(code_page, code_page)
+
+@dataclasses.dataclass
+class CodePageFile:
+    """What a code page file (Windows' CPTABLEINFO layout) says about decoding."""
+    number: int
+    max_char_size: int
+    default_char: int  # UniDefaultChar: what a sequence the code page leaves undefined gives
+    lead_ranges: list  # the header's LeadByte ranges, (first, last) pairs
+    single: list  # the character of each byte (0 for a lead byte)
+    pairs: dict  # lead byte -> the 256 characters of its trail bytes
+
+
+def read_code_page_file(folder, number):
     data = (folder / f"c_{number}.nls").read_bytes()
-    header = struct.unpack_from("<13H", data, 0)
-    if header[1] != number or header[2] != 1:
-        raise SystemExit(f"c_{number}.nls is not a single-byte table of code page {number}")
-    # The header (13 words), the offset of the reverse table, then the 256 characters.
-    return list(struct.unpack_from("<256H", data, 28))
+    words = struct.unpack_from(f"<{len(data) // 2}H", data, 0)
+    if words[0] != HEADER_WORDS or words[1] != number:
+        raise SystemExit(f"c_{number}.nls is no code page table of code page {number}")
+    lead_bytes = [b for w in words[7:13] for b in (w & 0xFF, w >> 8)]
+    lead_ranges = [(lead_bytes[i], lead_bytes[i + 1]) for i in range(0, 12, 2) if lead_bytes[i] or lead_bytes[i + 1]]
+    # After the header: the offset of the reverse table, the 256 characters, then a
+    # word saying whether a glyph table of 256 words follows, then the count of lead
+    # byte ranges; when there are some, 256 offsets (one for each byte, 0 for none)
+    # from the start of those offsets to the 256 characters of that lead byte.
+    at = HEADER_WORDS + 1
+    single = list(words[at:at + 256])
+    at += 256
+    at += 1 + (256 if words[at] else 0)
+    pairs = {}
+    if words[at]:
+        offsets = words[at + 1:at + 257]
+        for lead in range(256):
+            if offsets[lead]:
+                start = at + 1 + offsets[lead]
+                pairs[lead] = list(words[start:start + 256])
+    found = CodePageFile(number, words[2], words[4], lead_ranges, single, pairs)
+    # The decoders write each character as one UTF-16 unit.
+    characters = single + [found.default_char] + [c for row in pairs.values() for c in row]
+    if any(0xD800 <= c <= 0xDFFF for c in characters):
+        raise SystemExit(f"c_{number}.nls: a character is half of a surrogate pair")
+    in_ranges = {b for first, last in lead_ranges for b in range(first, last + 1)}
+    if set(pairs) != in_ranges:
+        raise SystemExit(f"c_{number}.nls: its lead byte ranges and its tables of pairs disagree")
+    return found
 
 
-def table_of(folder, code_page):
+def single_byte_of(folder, code_page):
     if code_page == 858:
-        table = read_nls(folder, 850)
+        table = single_byte_of(folder, 850)
         table[0xD5] = 0x20AC
         return table
-    return read_nls(folder, code_page)
+    found = read_code_page_file(folder, FILE_NUMBER.get(code_page, code_page))
+    if found.max_char_size != 1:
+        raise SystemExit(f"code page {code_page} is not one byte a character")
+    return found.single
+
+
+def hex_words(values):
+    return ", ".join(f"0x{c:04X}" for c in values)
+
+
+def write_source(root, name, lines):
+    out = root / "src" / "platform" / name
+    out.write_text("\n".join(lines))
+    subprocess.run(["clang-format-14", "-i", str(out)], check=True)
+
+
+def source_lines(includes, tables, lookup, code_pages):
+    """A generated source: the tables, then the function that finds one by its code page."""
+    lines = ["// Generated by scripts/generate-codepage-tables.py from Windows' code page tables; do not edit.",
+             *includes, "", "namespace platform {", "", "namespace {", "", *tables, "}  // namespace", "",
+             f"{lookup} {{", "    switch (codepage) {"]
+    lines += [f"    case {code_page}: return &cp{code_page};" for code_page in code_pages]
+    lines += ["    default: return nullptr;", "    }", "}", "", "}  // namespace platform", ""]
+    return lines
+
+
+def single_byte_source(folder):
+    tables = []
+    for code_page in CODE_PAGES:
+        table = single_byte_of(folder, code_page)
+        tables.append(f"constexpr SingleByteTable cp{code_page} = {{")
+        for row in range(0, 256, 12):
+            tables.append("    " + hex_words(table[row:row + 12]) + ",")
+        tables += ["};", ""]
+    return source_lines(['#include "platform/codepage_tables.hpp"'], tables,
+                        "const SingleByteTable* single_byte_table(int codepage)", CODE_PAGES)
+
+
+def double_byte_lines(found):
+    """One code page: its pairs (for each lead byte only the run from its first to its
+    last defined trail byte, in one array), then the table that points into them.
+    Laid out by hand, a lead byte's run under its own comment, for reading against the file."""
+    code_page = found.number
+    runs = {}
+    values = []
+    lines = ["// clang-format off", f"constexpr std::array<char16_t, {{size}}> cp{code_page}_pairs = {{"]
+    for lead, row in sorted(found.pairs.items()):
+        defined = [trail for trail in range(256) if row[trail] != found.default_char]
+        if not defined:
+            runs[lead] = (len(values), 0, 0)
+            continue
+        first, last = defined[0], defined[-1]
+        runs[lead] = (len(values), first, last - first + 1)
+        lines.append(f"    // 0x{lead:02X}, trail bytes 0x{first:02X} to 0x{last:02X}, from {len(values)}")
+        for at in range(first, last + 1, 12):
+            lines.append("    " + hex_words(row[at:min(at + 12, last + 1)]) + ",")
+        values += row[first:last + 1]
+    lines[1] = lines[1].replace("{size}", str(len(values)))
+    lines += ["};", ""]
+    lines.append(f"constexpr DoubleByteTable cp{code_page} = {{")
+    lines.append("    .single = {")
+    for row in range(0, 256, 12):
+        lines.append("        " + hex_words(found.single[row:row + 12]) + ",")
+    lines.append("    },")
+    lines.append("    .leads = {{")
+    for block in range(0, 256, 16):
+        if not any(byte in runs for byte in range(block, block + 16)):
+            lines.append(f"        /* 0x{block:02X} */ " + ", ".join(["{}"] * 16) + ",")
+            continue
+        for row in range(block, block + 16, 4):
+            entries = []
+            for byte in range(row, row + 4):
+                if byte in runs:
+                    start, first, size = runs[byte]
+                    entries.append(f"{{true, 0x{first:02X}, {size}, {start}}}")
+                else:
+                    entries.append("{}")
+            lines.append(f"        /* 0x{row:02X} */ " + ", ".join(entries) + ",")
+    lines.append("    }},")
+    lines.append(f"    .pairs = cp{code_page}_pairs,")
+    lines.append(f"    .default_char = 0x{found.default_char:04X},")
+    lines += ["};", "// clang-format on", ""]
+    return lines
+
+
+def double_byte_source(folder):
+    tables = []
+    for code_page in DOUBLE_BYTE_CODE_PAGES:
+        found = read_code_page_file(folder, code_page)
+        if found.max_char_size != 2:
+            raise SystemExit(f"code page {code_page} is not two bytes a character")
+        tables += double_byte_lines(found)
+    return source_lines(["#include <array>", "", '#include "platform/codepage_tables.hpp"'], tables,
+                        "const DoubleByteTable* double_byte_table(int codepage)", DOUBLE_BYTE_CODE_PAGES)
 
 
 def main():
     root = pathlib.Path(__file__).resolve().parent.parent
     folder = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/wine/nls")
-    lines = [
-        "// Generated by scripts/generate-codepage-tables.py from Windows' code page tables; do not edit.",
-        '#include "platform/codepage_tables.hpp"',
-        "",
-        "namespace platform {",
-        "",
-        "namespace {",
-        "",
-    ]
-    for code_page in CODE_PAGES:
-        table = table_of(folder, code_page)
-        lines.append(f"constexpr SingleByteTable cp{code_page} = {{")
-        for row in range(0, 256, 12):
-            lines.append("    " + ", ".join(f"0x{c:04X}" for c in table[row:row + 12]) + ",")
-        lines.append("};")
-        lines.append("")
-    lines += ["}  // namespace", "", "const SingleByteTable* single_byte_table(int codepage) {",
-              "    switch (codepage) {"]
-    for code_page in CODE_PAGES:
-        lines.append(f"    case {code_page}: return &cp{code_page};")
-    lines += ["    default: return nullptr;", "    }", "}", "", "}  // namespace platform", ""]
-    out = root / "src" / "platform" / "codepage_tables.cpp"
-    out.write_text("\n".join(lines))
-    subprocess.run(["clang-format-14", "-i", str(out)], check=True)
+    write_source(root, "codepage_tables.cpp", single_byte_source(folder))
+    write_source(root, "double_byte_tables.cpp", double_byte_source(folder))
 
 
 if __name__ == "__main__":

@@ -68,12 +68,6 @@ std::string iconv_name(int codepage) {
     case 949: return "CP949";
     case 1200: return "UTF-16LE";
     case 367: return "ASCII";
-    // The Mac code pages of one or two bytes a character are their Windows kin
-    // with a few rarely used characters of their own (iconv has no table for them).
-    case 10001: return "CP932";
-    case 10002: return "BIG5";
-    case 10003: return "EUC-KR";
-    case 10008: return "GB2312";
     case 437: return "CP437";
     case 850: return "CP850";
     case 65001: return "UTF-8";
@@ -137,12 +131,12 @@ std::string convert_all(const Converter& converter, std::string_view bytes, std:
 }  // namespace
 
 bool can_decode_codepage(int codepage) {
-    return single_byte_table(codepage) != nullptr || Converter("UTF-8", iconv_name(codepage)).valid();
+    return has_own_table(codepage) || Converter("UTF-8", iconv_name(codepage)).valid();
 }
 
 std::optional<std::string> decode_codepage(int codepage, std::string_view bytes) {
-    if (const SingleByteTable* table = single_byte_table(codepage)) {
-        return decode_single_byte(*table, bytes);
+    if (std::optional<std::string> text = decode_by_own_table(codepage, bytes)) {
+        return text;
     }
     const Converter converter("UTF-8", iconv_name(codepage));
     if (!converter.valid()) {

@@ -60,13 +60,12 @@ std::wstring from_utf16le(std::string_view bytes) {
 }  // namespace
 
 bool can_decode_codepage(int codepage) {
-    return single_byte_table(codepage) != nullptr || codepage == utf16le ||
-           IsValidCodePage(windows_codepage(codepage)) != 0;
+    return has_own_table(codepage) || codepage == utf16le || IsValidCodePage(windows_codepage(codepage)) != 0;
 }
 
 std::optional<std::string> decode_codepage(int codepage, std::string_view bytes) {
-    if (const SingleByteTable* table = single_byte_table(codepage)) {
-        return decode_single_byte(*table, bytes);
+    if (std::optional<std::string> text = decode_by_own_table(codepage, bytes)) {
+        return text;
     }
     if (bytes.empty()) {
         return std::string();

@@ -209,6 +209,11 @@ TEST(xls_workbook, Biff5TextIsDecodedByTheWorkbookCodePage) {
         {10006, "\xbf\xed\xdb\xe7\xe1", "Ωμέγα"},
         {10007, "\x8f\xf0\xe8\xe2\xe5\xf2", "Привет"},
         {10008, "\xd6\xd0\xce\xc4", "中文"},
+        // Where the Mac code pages of two bytes a character differ from their Windows kin.
+        {10001, "\x88\x40\x85\x40\xfd", "∮①©"},
+        {10002, "\xa4\xa4\xfe", "中™"},
+        {10003, "\xb4\xd3\xa0", "닖\uF8E6"},
+        {10008, "\xa1\xaa\xd6\xd0", "―中"},
         {10010, "\xbf", "ş"},
         {10017, "\xa2", "Ґ"},
         {10021, "\xa1", "ก"},
