@@ -182,7 +182,16 @@ private:
         if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
             unhandled(xml::LeftReason::prolog);  // a declaration out of place, or a reserved target
         }
-        if (*q != '?' && !is_space(*q)) {
+        if (*q == '?') {
+            if (q + 1 == e) {
+                return nullptr;
+            }
+            if (q[1] != '>') {
+                unhandled(xml::LeftReason::markup);  // a target runs straight into its data
+            }
+            return q + 2;
+        }
+        if (!is_space(*q)) {
             unhandled(xml::LeftReason::markup);
         }
         return skip_to(q, e, '?');
