@@ -44,7 +44,8 @@ void populate_memory(void* data, std::size_t size) noexcept {
     }
 }
 
-// The process heap does not hand freed blocks back to the system after each file.
+// The heap gives no say: it hands free space back in 64 KiB steps (Wine's as well). The readers
+// keep what they allocate for a small part near the part's size instead.
 void keep_freed_memory_for_reuse() noexcept {}
 
 namespace {
