@@ -31,6 +31,10 @@ cmake --build "$linux" --target convert_csv_cli inflate_floor xls_floor >&2
 scratch=$(mktemp -d)
 trap 'stop_wine; rm -rf "$scratch"' EXIT
 start_wine "$scratch" >&2
+# Wine's server stops 3 s after its last process, and starting it again (with the services
+# a Wine session starts) adds about a second to the next run: the first Windows run of each
+# round, after the Linux runs, paid it. A Windows machine has no such start; keep it running.
+wineserver -p
 
 median() {
   sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'

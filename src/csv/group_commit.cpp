@@ -18,16 +18,14 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-// Runs a step for every index of a round on its threads and the caller's.
+// Runs a step for every index of a round on its threads and the caller's. A thread is
+// started when a round first has work for it: a batch of small files rarely needs more
+// than one or two, and under Wine each costs about a megabyte of page faults to start.
 class GroupCommitter::Helpers {
 public:
     using Step = std::function<void(std::size_t)>;
 
-    explicit Helpers(std::size_t threads) {
-        for (std::size_t i = 1; i < threads; ++i) {
-            threads_.emplace_back([this] { help(); });
-        }
-    }
+    explicit Helpers(std::size_t threads) : most_(threads - 1) {}
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
     Helpers(Helpers&&) = delete;
@@ -52,9 +50,14 @@ public:
             next_ = 0;
             ++round_;
         }
-        // As many helpers as the round has work for besides this thread's.
-        for (std::size_t i = 1; i < std::min(count, threads_.size() + 1); ++i) {
+        // As many helpers as the round has work for besides this thread's. A new one
+        // sees the round begun and joins it without being woken.
+        const std::size_t wanted = std::min(count == 0 ? 0 : count - 1, most_);
+        for (std::size_t i = 0; i < std::min(wanted, threads_.size()); ++i) {
             start_.notify_one();
+        }
+        while (threads_.size() < wanted) {
+            threads_.emplace_back([this] { help(); });
         }
         take(step, count);
         std::unique_lock lock(mutex_);
@@ -104,7 +107,8 @@ private:
     std::size_t busy_ = 0;
     std::uint64_t round_ = 0;
     bool stop_ = false;
-    std::vector<std::thread> threads_;
+    std::size_t most_;
+    std::vector<std::thread> threads_;  // touched by the caller of run() only
 };
 
 GroupCommitter::GroupCommitter(std::size_t waiting, std::size_t flushers)

@@ -51,7 +51,8 @@ private:
         Done done;
     };
 
-    // Threads that flush with the committer's, kept for the batch.
+    // Threads that flush with the committer's, each started when a group first needs it and
+    // kept for the batch.
     class Helpers;
 
     void run();

@@ -13,9 +13,10 @@ namespace platform {
 std::size_t physical_memory_bytes();
 
 // Makes the pages of a fresh allocation resident in one call where the system
-// can (Linux 5.14 on), instead of one page fault at the first write to each:
-// several times cheaper per page. Best effort: elsewhere, or refused, nothing happens;
-// nor below 64 KiB, which comes from the allocator's pages already in use.
+// can (Linux 5.14 on; Windows by locking them once), instead of one page fault at the
+// first write to each: several times cheaper per page. Best effort: elsewhere, or
+// refused, nothing happens; nor below 64 KiB, which comes from the allocator's pages
+// already in use.
 void populate_memory(void* data, std::size_t size) noexcept;
 
 // For a run of many conversions in one process: memory freed by one file is kept

@@ -1,6 +1,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -21,10 +22,30 @@ std::size_t physical_memory_bytes() {
     return static_cast<std::size_t>(status.ullTotalPhys);
 }
 
-// Windows commits pages as they are first written; there is nothing to ask for here.
-void populate_memory(void* /*data*/, std::size_t /*size*/) noexcept {}
+// Windows commits pages as they are first written, one fault each. Locking a range brings
+// it in with one call, and the pages stay once it is unlocked. Best effort: a range past
+// the working-set quota is refused and then faults in page by page as before.
+void populate_memory(void* data, std::size_t size) noexcept {
+    constexpr std::size_t populated_from = std::size_t{64} << 10U;
+    if (size < populated_from) {
+        return;
+    }
+    constexpr std::uintptr_t page = 4096;
+    const auto address = reinterpret_cast<std::uintptr_t>(data);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    const std::uintptr_t begin = (address + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (address + size) & ~(page - 1);
+    if (end <= begin) {
+        return;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+    void* const start = reinterpret_cast<void*>(begin);
+    if (VirtualLock(start, end - begin) != 0) {
+        VirtualUnlock(start, end - begin);
+    }
+}
 
-// The process heap does not hand freed blocks back to the system after each file.
+// The heap gives no say: it hands free space back in 64 KiB steps (Wine's as well). The readers
+// keep what they allocate for a small part near the part's size instead.
 void keep_freed_memory_for_reuse() noexcept {}
 
 namespace {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -402,6 +403,44 @@ TEST(csv_GroupCommit, EachInItsOrderAndAFailedRenameAsCommitSaysIt) {
     EXPECT_EQ(read_bytes(targets[3] / "inside.txt"), "keep");
     EXPECT_EQ(one.names(), (std::set<std::string>{"out0.csv", "out2.csv", "out4.csv"}));
     EXPECT_EQ(two.names(), (std::set<std::string>{"out1.csv", "out3.csv", "out5.csv"}));
+}
+
+// Groups of every size, up to more files than there are helpers, with helpers
+// started as rounds first need them: every file is in place and told once, in order.
+TEST(csv_GroupCommit, GroupsOfEverySizeCommitEveryFile) {
+    struct Shape {
+        std::size_t waiting;
+        std::size_t flushers;
+    };
+    for (const Shape shape : {Shape{1, 1}, Shape{4, 64}, Shape{64, 3}, Shape{64, 64}}) {
+        SCOPED_TRACE("waiting " + std::to_string(shape.waiting) + ", flushers " + std::to_string(shape.flushers));
+        const TempFolder folder;
+        constexpr int count = 90;
+        std::vector<int> told;
+        {
+            csv::GroupCommitter committer(shape.waiting, shape.flushers);
+            for (int i = 0; i < count; ++i) {
+                const fs::path target = folder.path() / ("out" + std::to_string(i) + ".csv");
+                committer.add(csv::write_uncommitted(table_of({{"file", std::to_string(i)}}), target),
+                              [&told, i](const std::exception_ptr& failure, double /*seconds*/) {
+                                  EXPECT_FALSE(failure) << i;
+                                  told.push_back(i);
+                              });
+                if (i % 30 == 29) {
+                    committer.finish();
+                }
+            }
+        }
+        std::vector<int> expected_told(count);
+        std::iota(expected_told.begin(), expected_told.end(), 0);
+        EXPECT_EQ(told, expected_told);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(read_bytes(folder.path() / ("out" + std::to_string(i) + ".csv")),
+                      "file," + std::to_string(i) + "\r\n")
+                << i;
+        }
+        EXPECT_EQ(folder.names().size(), std::size_t{count});
+    }
 }
 
 TEST(csv_WriteFailure, AbandonedFileLeavesNothingBehind) {

@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -13,8 +15,23 @@ namespace workbook::xml {
 
 namespace {
 
+// expat keeps up to this many bytes of the last chunk in its buffer (XML_CONTEXT_BYTES),
+// so a chunk this much below a power of two is never given a buffer twice its size.
+constexpr std::size_t context_bytes = 1024;
 // Large reads keep the per-chunk cost of inflating and parsing out of the profile.
-constexpr int chunk_size = 256 * 1024;
+constexpr std::size_t largest_chunk = std::size_t{256} * 1024 - context_bytes;
+constexpr std::size_t smallest_chunk = 4096 - context_bytes;
+
+// A small document gets a buffer of about its size: every part of every small workbook
+// took 768 KiB here, which the heap then had to get from the system and give back.
+std::size_t first_chunk(std::uint64_t expected_size) {
+    if (expected_size == 0 || expected_size >= largest_chunk) {
+        return largest_chunk;
+    }
+    // Room for one byte more than expected, so that the first read can see the end.
+    const std::size_t buffer = std::bit_ceil(static_cast<std::size_t>(expected_size) + context_bytes + 1);
+    return std::max(buffer - context_bytes, smallest_chunk);
+}
 
 Error syntax_error(std::string where, std::string cause = "XML 格式错误") {
     Error error(ErrorKind::damaged, std::move(cause));
@@ -49,14 +66,15 @@ XmlParser::~XmlParser() {
     XML_ParserFree(parser_);
 }
 
-void XmlParser::parse(const std::function<std::size_t(std::span<char>)>& read) {
+void XmlParser::parse(const std::function<std::size_t(std::span<char>)>& read, std::uint64_t expected_size) {
     std::size_t without_event = 0;  // bytes fed since the last event: expat holds them as one token
+    std::size_t chunk = first_chunk(expected_size);
     for (;;) {
-        void* buffer = XML_GetBuffer(parser_, chunk_size);
+        void* buffer = XML_GetBuffer(parser_, static_cast<int>(chunk));
         if (buffer == nullptr) {
             throw std::bad_alloc();
         }
-        const std::size_t count = read(std::span<char>(static_cast<char*>(buffer), chunk_size));
+        const std::size_t count = read(std::span<char>(static_cast<char*>(buffer), chunk));
         const bool last = count == 0;
         progressed_ = false;
         if (XML_ParseBuffer(parser_, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
@@ -64,6 +82,9 @@ void XmlParser::parse(const std::function<std::size_t(std::span<char>)>& read) {
         }
         if (last) {
             return;
+        }
+        if (count == chunk) {  // more than expected: larger reads, up to the largest
+            chunk = std::min((chunk + context_bytes) * 2 - context_bytes, largest_chunk);
         }
         without_event = progressed_ ? 0 : without_event + count;
         if (without_event > max_xml_token) {

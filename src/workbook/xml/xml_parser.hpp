@@ -132,7 +132,9 @@ public:
     // Parses one document read in chunks: `read` fills the buffer it is given and
     // returns the count, 0 at the end. Throws Error(damaged) for XML that is not
     // well-formed, with the line and column; a handler's Error leaves with them too.
-    void parse(const std::function<std::size_t(std::span<char>)>& read);
+    // `expected_size`, the document's size where it is declared (0: not known), only
+    // sizes the reads; a document of another size is read all the same.
+    void parse(const std::function<std::size_t(std::span<char>)>& read, std::uint64_t expected_size = 0);
 
 private:
     static void on_start(void* self, const char* name, const char** attributes);

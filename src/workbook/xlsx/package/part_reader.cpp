@@ -15,7 +15,7 @@ void parse_part(const ZipArchive& archive, std::uint64_t entry, std::string_view
         ProgressPass pass(progress);
         // A large part inflates on a second thread while it is parsed on this one.
         ReadAhead ahead(counted_reads(reader, pass), read_ahead_shape(reader.declared_size()));
-        parser.parse([&ahead](std::span<char> buffer) { return ahead.read(buffer); });
+        parser.parse([&ahead](std::span<char> buffer) { return ahead.read(buffer); }, reader.declared_size());
     } catch (Error& error) {
         error.add_context("part " + std::string(part_name));
         throw;

@@ -26,13 +26,16 @@ namespace workbook::xlsx {
 struct ZipEntryReader::Inflater {
     static constexpr std::size_t input_size = std::size_t{64} << 10U;
 
-    explicit Inflater(std::uint32_t crc) : expected_crc(crc) {
+    // The input buffer is no larger than the compressed entry: most parts are a few KiB.
+    Inflater(std::uint32_t crc, std::uint64_t compressed_size)
+        : input(static_cast<std::size_t>(std::clamp<std::uint64_t>(compressed_size, 1, input_size))),
+          expected_crc(crc) {
         isal_inflate_init(&state);
         state.crc_flag = ISAL_GZIP_NO_HDR;  // the CRC-32 of zip entries
     }
 
     inflate_state state{};
-    std::vector<char> input = std::vector<char>(input_size);
+    std::vector<char> input;
     std::uint32_t expected_crc;
     bool input_ended = false;
     bool checked = false;
@@ -305,7 +308,8 @@ ZipEntryReader ZipArchive::open_entry(std::uint64_t index) const {
     constexpr zip_uint64_t needed = ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
     if ((stat.valid & needed) == needed && stat.comp_method == ZIP_CM_DEFLATE &&
         stat.encryption_method == ZIP_EM_NONE) {
-        inflater.reset(new ZipEntryReader::Inflater(stat.crc));  // NOLINT(cppcoreguidelines-owning-memory)
+        inflater.reset(
+            new ZipEntryReader::Inflater(stat.crc, stat.comp_size));  // NOLINT(cppcoreguidelines-owning-memory)
     }
 #endif
     zip_file* file = zip_fopen_index(archive_.get(), index, inflater ? ZIP_FL_COMPRESSED : 0);
