@@ -85,7 +85,7 @@ void parse(const Source& source, SpreadsheetHandler& handler, Reading reading, M
         return;
     }
     xml::XmlParser parser(handler, names_of(reading));
-    parser.parse([&bytes](std::span<char> buffer) { return bytes.read(buffer); });
+    parser.parse([&bytes](std::span<char> buffer) { return bytes.read(buffer); }, source.size());
 }
 
 // The place that reading errors name, and the document's name among the read paths.
