@@ -46,28 +46,12 @@ private:
     };
 
     void step() {
+        if (xlsx::step_outside_markup(
+                input_, [this](const char* p, const char* e) { characters(p, e); }, [this] { finish_input(); })) {
+            return;
+        }
         const char* p = input_.at();
         const char* e = input_.end();
-        if (p == e) {
-            if (!input_.fill()) {
-                finish_input();
-            }
-            return;
-        }
-        if (*p != '<') {
-            const auto* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(e - p)));
-            if (lt == nullptr) {
-                if (!input_.fill()) {
-                    characters(input_.at(), input_.end());
-                    input_.move_to(input_.end());
-                    finish_input();
-                }
-                return;
-            }
-            characters(p, lt);
-            input_.move_to(lt);
-            return;
-        }
         const char* next = nullptr;
         if (e - p >= 2) {
             if (p[1] == '/') {

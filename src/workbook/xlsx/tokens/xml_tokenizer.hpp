@@ -125,6 +125,48 @@ inline void check_names_below_root(const StartTag& tag, const RootNamespaces& na
     check_prefix(names, tag.name, false);
 }
 
+// The next '<': most texts are a few characters, too short to pay for a call.
+inline const char* find_markup(const char* p, const char* e) noexcept {
+    constexpr std::ptrdiff_t short_text = 32;
+    const char* limit = e - p > short_text ? p + short_text : e;
+    for (; p < limit; ++p) {
+        if (*p == '<') {
+            return p;
+        }
+    }
+    return p == e ? nullptr : static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(e - p)));
+}
+
+// One step of a scanner's loop that is not at markup: more bytes read, or the text
+// up to the next '<' handed to `text`, or, at the end of the input, the rest of the
+// text and then `end`. False when the input stands at a '<', which the scanner reads.
+template <typename Text, typename End>
+bool step_outside_markup(ScanInput& input, Text&& text, End&& end) {
+    const char* p = input.at();
+    const char* e = input.end();
+    if (p == e) {
+        if (!input.fill()) {
+            end();
+        }
+        return true;
+    }
+    if (*p == '<') {
+        return false;
+    }
+    const char* lt = find_markup(p, e);
+    if (lt == nullptr) {
+        if (!input.fill()) {
+            text(input.at(), input.end());
+            input.move_to(input.end());
+            end();
+        }
+        return true;
+    }
+    text(p, lt);
+    input.move_to(lt);
+    return true;
+}
+
 // An end tag from its "</" at `p`: its name, and the byte after its '>', or
 // nullptr when the data ends inside it.
 inline const char* read_end_tag(const char* p, const char* e, std::string_view& name) {
@@ -255,28 +297,12 @@ private:
     bool ends_inside() const noexcept { return place_ == SlicePlace::first || place_ == SlicePlace::middle; }
 
     void step() {
+        if (step_outside_markup(
+                input_, [this](const char* p, const char* e) { characters(p, e); }, [this] { finish_input(); })) {
+            return;
+        }
         const char* p = input_.at();
         const char* e = input_.end();
-        if (p == e) {
-            if (!input_.fill()) {
-                finish_input();
-            }
-            return;
-        }
-        if (*p != '<') {
-            const char* lt = find_markup(p, e);
-            if (lt == nullptr) {
-                if (!input_.fill()) {
-                    characters(input_.at(), input_.end());
-                    input_.move_to(input_.end());
-                    finish_input();
-                }
-                return;
-            }
-            characters(p, lt);
-            input_.move_to(lt);
-            return;
-        }
         const char* next = nullptr;
         if (e - p < 2) {
             next = nullptr;
@@ -294,18 +320,6 @@ private:
             return;
         }
         input_.move_to(next);
-    }
-
-    // The next '<': most texts are a few characters, too short to pay for a call.
-    static const char* find_markup(const char* p, const char* e) noexcept {
-        constexpr std::ptrdiff_t short_text = 32;
-        const char* limit = e - p > short_text ? p + short_text : e;
-        for (; p < limit; ++p) {
-            if (*p == '<') {
-                return p;
-            }
-        }
-        return p == e ? nullptr : static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(e - p)));
     }
 
     void finish_input() {
