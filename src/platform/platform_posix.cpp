@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "platform/codepage_tables.hpp"
+#include "platform/page_range.hpp"
 #include "platform/platform.hpp"
 
 namespace platform {
@@ -27,18 +29,10 @@ std::size_t physical_memory_bytes() {
 
 void populate_memory(void* data, std::size_t size) noexcept {
 #if defined(__linux__)
-    constexpr std::size_t populated_from = std::size_t{64} << 10U;
-    if (size < populated_from) {
-        return;
-    }
     constexpr int populate_write = 23;  // MADV_POPULATE_WRITE, newer than some system headers
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE));
-    const auto address = reinterpret_cast<std::uintptr_t>(data);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-    const std::uintptr_t begin = (address + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (address + size) & ~(page - 1);
-    if (end > begin) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
-        static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, populate_write));
+    if (const std::optional<PageRange> pages = pages_to_populate(data, size, page)) {
+        static_cast<void>(madvise(pages->start, pages->size, populate_write));
     }
 #else
     static_cast<void>(data);

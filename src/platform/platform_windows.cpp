@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "platform/codepage_tables.hpp"
+#include "platform/page_range.hpp"
 #include "platform/platform.hpp"
 #include "platform/wide_text.hpp"
 
@@ -26,21 +28,11 @@ std::size_t physical_memory_bytes() {
 // it in with one call, and the pages stay once it is unlocked. Best effort: a range past
 // the working-set quota is refused and then faults in page by page as before.
 void populate_memory(void* data, std::size_t size) noexcept {
-    constexpr std::size_t populated_from = std::size_t{64} << 10U;
-    if (size < populated_from) {
-        return;
-    }
     constexpr std::uintptr_t page = 4096;
-    const auto address = reinterpret_cast<std::uintptr_t>(data);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-    const std::uintptr_t begin = (address + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (address + size) & ~(page - 1);
-    if (end <= begin) {
-        return;
-    }
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
-    void* const start = reinterpret_cast<void*>(begin);
-    if (VirtualLock(start, end - begin) != 0) {
-        VirtualUnlock(start, end - begin);
+    if (const std::optional<PageRange> pages = pages_to_populate(data, size, page)) {
+        if (VirtualLock(pages->start, pages->size) != 0) {
+            VirtualUnlock(pages->start, pages->size);
+        }
     }
 }
 
