@@ -93,11 +93,18 @@ constexpr const char* document_place = "Excel 2003 XML 电子表格";
 constexpr std::string_view document_name = "workbook";
 
 // Reads the document along the fast readings in turn, then, for what they leave,
-// with expat's namespaces (in strict mode, an error instead); `reading` makes a fresh handler for each and drops
-// what an earlier one gathered. An error of the document goes straight to the
-// reference, which says where it is.
+// with expat's namespaces (in strict mode, an error instead); `reading` makes a
+// fresh handler for each and drops what an earlier one gathered. An error of the
+// document goes straight to the reference, which says where it is.
 void read_document(const PathChoice& choice, ReadPaths* paths, const std::function<void(Reading)>& reading) {
     xml::HandOver hand_over;
+    // The reading that kept the document, and why an earlier one did not.
+    const auto note = [&](Reading kept) {
+        if (paths != nullptr) {
+            paths->note(document_name, reading_name(kept),
+                        hand_over.empty() ? "" : "fast reading left it: " + hand_over.why);
+        }
+    };
     if (choice.reading != PathChoice::Reading::reference) {
         for (const Reading fast : {Reading::scanner, Reading::prefixed}) {
             xml::HandOver left;
@@ -108,10 +115,7 @@ void read_document(const PathChoice& choice, ReadPaths* paths, const std::functi
                 },
                 &left);
             if (read) {
-                if (paths != nullptr) {
-                    paths->note(document_name, reading_name(fast),
-                                hand_over.empty() ? "" : "fast reading left it: " + hand_over.why);
-                }
+                note(fast);
                 return;
             }
             hand_over = std::move(left);
@@ -125,10 +129,7 @@ void read_document(const PathChoice& choice, ReadPaths* paths, const std::functi
         }
     }
     // Noted first, so that the trace of an error that the reference finds says why it read the file.
-    if (paths != nullptr) {
-        paths->note(document_name, reading_name(Reading::reference),
-                    hand_over.empty() ? "" : "fast reading left it: " + hand_over.why);
-    }
+    note(Reading::reference);
     reading(Reading::reference);
 }
 
