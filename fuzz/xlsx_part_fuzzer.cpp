@@ -5,15 +5,19 @@
 // slices of a few rows on several threads, and the two readings must agree (so
 // must those of a shared string table). Both are read again with the scanner's
 // byte searches at every level the processor runs (scalar, SSE2, AVX2), which
-// must give the same.
+// must give the same. The slices are read a third time with their rows handed on
+// as they are read (a stream), which must hand on the same cells.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "fuzz_support.hpp"
 #include "stored_zip.hpp"
 #include "workbook/error.hpp"
+#include "workbook/sheet_stream.hpp"
 #include "workbook/xlsx/package/content_types.hpp"
 #include "workbook/xlsx/package/relationships.hpp"
 #include "workbook/xlsx/package/workbook_part.hpp"
@@ -57,26 +61,68 @@ void at_every_level(const std::string& best, const Read& read) {
 
 enum class Part : std::uint8_t { worksheet, shared_strings, styles, workbook, relationships, content_types, count };
 
-// What reading a worksheet gave, as text: every cell with its place, or the kind of failure.
+void append_cells(std::string& text, std::uint32_t row, std::span<const CellRef> cells) {
+    for (const CellRef& cell : cells) {
+        text += std::to_string(row) + "," + std::to_string(cell.column) + (cell.plain ? "p" : "q") + "=";
+        text += cell.text;
+        text += "\n";
+    }
+}
+
+// Collects what a streamed reading hands on, as read_sheet writes the cells.
+class TextStream final : public SheetStream {
+public:
+    void begin(std::uint32_t width) override { width_ = width; }
+    std::optional<std::string> records(const TableBuilder& rows, std::uint32_t width) const override {
+        std::string text;
+        rows.for_each_stored_row([&](std::uint32_t row, std::span<const CellRef> cells) {
+            if (cells.empty() || cells.back().column >= width) {
+                __builtin_trap();
+            }
+            append_cells(text, row, cells);
+        });
+        return text;
+    }
+    bool write(std::uint32_t, std::string records) override {
+        if (width_ == 0) {
+            __builtin_trap();
+        }
+        text_ += records;
+        return true;
+    }
+    void close() override { closed_ = true; }
+    void reset() noexcept override {
+        text_.clear();
+        width_ = 0;
+        closed_ = false;
+    }
+    bool closed() const { return closed_; }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+    std::uint32_t width_ = 0;
+    bool closed_ = false;
+};
+
+// What reading a worksheet gave, as text: every cell with its place, or the kind
+// of failure. With `stream`, the rows it was handed stand for the table's.
 std::string read_sheet(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext& context,
-                       const SliceOptions& slicing) {
+                       const SliceOptions& slicing, TextStream* stream = nullptr) {
     MemoryBudget budget(fuzz::budget_bytes);
     TableBuilder builder(budget);
     try {
-        read_worksheet(archive, entry, "part.xml", context, builder, budget, {true, slicing});
+        read_worksheet(archive, entry, "part.xml", context, builder, budget, {true, slicing}, stream);
     } catch (const Error& error) {
         return "failed: " + std::string(kind_name(error.kind()));
     }
     const Table table = std::move(builder).finish();
     fuzz::exercise(table);
     std::string text = std::to_string(table.row_count()) + "x" + std::to_string(table.column_count()) + "\n";
-    table.for_each_row([&text](std::uint32_t row, std::span<const CellRef> cells) {
-        for (const CellRef& cell : cells) {
-            text += std::to_string(row) + "," + std::to_string(cell.column) + (cell.plain ? "p" : "q") + "=";
-            text += cell.text;
-            text += "\n";
-        }
-    });
+    if (stream != nullptr && stream->closed()) {
+        return text + stream->text();
+    }
+    table.for_each_row([&text](std::uint32_t row, std::span<const CellRef> cells) { append_cells(text, row, cells); });
     return text;
 }
 
@@ -110,6 +156,11 @@ void parse(Part part, const ZipArchive& archive, MemoryBudget& budget, std::size
             const SliceOptions slices{
                 .threads = 3, .slice_size = slice_size, .max_slice = 1U << 16U, .min_part_size = 0};
             if (read_sheet(archive, entry, context, slices) != whole) {
+                __builtin_trap();
+            }
+            // And so must the rows handed on while the slices are read.
+            TextStream stream;
+            if (read_sheet(archive, entry, context, slices, &stream) != whole) {
                 __builtin_trap();
             }
         }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/csv_stream.hpp"
 #include "csv/csv_writer.hpp"
 #include "logging/program_logging.hpp"
 #include "platform/utf8_path.hpp"
@@ -95,11 +96,12 @@ workbook::ReadOptions read_options(const JobRequest& request, const workbook::Sh
 }
 
 workbook::Table read_table(const JobRequest& request, const workbook::SheetChoice& sheet, std::string& found,
-                           workbook::ReadPaths& paths) {
+                           workbook::ReadPaths& paths, csv::CsvStream* stream) {
     const auto path = platform::path_from_utf8(request.input);
     workbook::ReadOptions options = read_options(request, sheet);
     options.found = &found;
     options.paths = &paths;
+    options.stream = stream;
     if (request.shared_budget == nullptr) {
         return workbook::read_sheet(path, options);
     }
@@ -114,6 +116,9 @@ workbook::Table read_table(const JobRequest& request, const workbook::SheetChoic
     request.read_alone();
     options.shared_budget = nullptr;
     paths.parts.clear();
+    if (stream != nullptr) {
+        stream->reset();
+    }
     return workbook::read_sheet(path, options);
 }
 
@@ -136,12 +141,17 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
                    JobOutcome& outcome, StagedJob* staged = nullptr) {
     workbook::Table table;
     workbook::ReadPaths paths;
+    // A large worksheet's CSV is written while it is read, where its rows allow.
+    std::optional<csv::CsvStream> stream;
+    if (output != "-") {
+        stream.emplace(platform::path_from_utf8(output), request.format);
+    }
     try {
         const auto t0 = Clock::now();
         logger.info("正在读取文件…");
         std::string found;
         try {
-            table = read_table(request, sheet, found, paths);
+            table = read_table(request, sheet, found, paths, stream ? &*stream : nullptr);
         } catch (workbook::Error& error) {
             if (!paths.parts.empty()) {
                 error.add_context("read by: " + paths.describe());
@@ -167,10 +177,15 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
     try {
         const auto t1 = Clock::now();
         logger.info("文件转档中…");
+        // The table holds only the first and last rows once they were streamed.
+        const auto uncommitted = [&] {
+            return stream->complete() ? stream->finish()
+                                      : csv::write_uncommitted(table, platform::path_from_utf8(output), request.format);
+        };
         if (output == "-") {
             csv::write_stream(table, csv_out, request.format);
         } else if (staged != nullptr) {
-            staged->uncommitted = csv::write_uncommitted(table, platform::path_from_utf8(output), request.format);
+            staged->uncommitted = uncommitted();
             staged->written = true;
             staged->output = output;
             staged->write_seconds = std::chrono::duration<double>(Clock::now() - t1).count();
@@ -178,7 +193,7 @@ bool convert_sheet(const JobRequest& request, const workbook::SheetChoice& sheet
             staged->columns = table.column_count();
             return true;
         } else {
-            csv::write_file(table, platform::path_from_utf8(output), request.format);
+            uncommitted()->commit();
         }
         log_written(logger, output, std::chrono::duration<double>(Clock::now() - t1).count());
     } catch (...) {

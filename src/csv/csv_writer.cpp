@@ -1,105 +1,18 @@
 #include "csv/csv_writer.hpp"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
+#include "csv/block_writer.hpp"
 #include "csv/csv_format.hpp"
 #include "csv/replacing_file.hpp"
 #include "workbook/error.hpp"
 
 namespace csv {
 namespace {
-
-constexpr std::size_t block_size = std::size_t{1} << 20U;
-
-// Writes full blocks on a thread of its own, so that the system's copying of one
-// block overlaps the formatting of the next. Only that thread touches the file
-// until finish() returns.
-class BlockWriter {
-public:
-    explicit BlockWriter(ReplacingFile& file) : file_(file), thread_([this] { run(); }) {}
-    BlockWriter(const BlockWriter&) = delete;
-    BlockWriter& operator=(const BlockWriter&) = delete;
-    BlockWriter(BlockWriter&&) = delete;
-    BlockWriter& operator=(BlockWriter&&) = delete;
-    ~BlockWriter() { stop(); }
-
-    // Takes the bytes of `block` and gives back an empty buffer to fill next.
-    // Throws what writing an earlier block threw.
-    void write(std::string& block) {
-        std::unique_lock lock(mutex_);
-        written_.wait(lock, [this] { return !pending_; });
-        if (failure_) {
-            std::rethrow_exception(failure_);
-        }
-        std::swap(block, block_);
-        block.clear();
-        pending_ = true;
-        lock.unlock();
-        ready_.notify_one();
-    }
-
-    // Waits until every block is written; throws what writing threw.
-    void finish() {
-        stop();
-        if (failure_) {
-            std::rethrow_exception(failure_);
-        }
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ready_.wait(lock, [this] { return pending_ || stopping_; });
-            if (!pending_) {
-                return;
-            }
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                file_.write(block_);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            if (failure && !failure_) {
-                failure_ = failure;
-            }
-            pending_ = false;
-            written_.notify_one();
-        }
-    }
-
-    void stop() {
-        if (!thread_.joinable()) {
-            return;
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        ready_.notify_one();
-        thread_.join();
-    }
-
-    ReplacingFile& file_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable written_;
-    std::string block_;
-    bool pending_ = false;
-    bool stopping_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_;  // last: starts once everything above is ready
-};
 
 // Formats the table's records into blocks of about block_size bytes in the
 // chosen encoding and hands each to `sink`, which takes its bytes.

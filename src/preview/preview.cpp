@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "preview/display_width.hpp"
+#include "workbook/sheet_stream.hpp"
 
 namespace workbook {
 namespace {
 
 constexpr std::uint32_t head_rows = 10;
 constexpr std::uint32_t tail_rows = 10;
+// A streamed read keeps only its first and last rows in the table.
+static_assert(head_rows <= workbook::streamed_edge_rows && tail_rows <= workbook::streamed_edge_rows);
 constexpr std::size_t screen_width = 120;
 constexpr std::size_t cell_width = 24;
 constexpr std::string_view gap = "  ";

@@ -11,6 +11,7 @@
 #include "workbook/read_paths.hpp"
 #include "workbook/read_progress.hpp"
 #include "workbook/sheet_choice.hpp"
+#include "workbook/sheet_stream.hpp"
 #include "workbook/source.hpp"
 #include "workbook/table.hpp"
 
@@ -30,6 +31,9 @@ struct SheetRequest {
     std::string* found = nullptr;
     PathChoice path{};           // which readings the reader may use
     ReadPaths* paths = nullptr;  // where the reader notes which reading read each part; null for no one
+    // Where a reader that can may hand the rows on as it reads them (sheet_stream.hpp):
+    // once it is closed, the table holds only the worksheet's first and last rows.
+    SheetStream* stream = nullptr;
 };
 
 // Both throw Error on any failure, with the cause and the places it passed.

@@ -114,6 +114,7 @@ Table read_sheet(const fs::path& path, const ReadOptions& options) {
         request.found = options.found;
         request.path = options.path;
         request.paths = options.paths;
+        request.stream = options.stream;
         return read_with(format, source, request);
     });
 }

@@ -10,6 +10,7 @@
 #include "workbook/read_paths.hpp"
 #include "workbook/read_progress.hpp"
 #include "workbook/sheet_choice.hpp"
+#include "workbook/sheet_stream.hpp"
 #include "workbook/table.hpp"
 
 namespace workbook {
@@ -26,6 +27,8 @@ struct ReadOptions {
     std::string* found = nullptr;
     PathChoice path{};           // which readings the reader may use
     ReadPaths* paths = nullptr;  // which reading read each part; null for no one
+    // Where the rows may go as they are read (sheet_stream.hpp); null: all into the table.
+    SheetStream* stream = nullptr;
 };
 
 // Looks at the file's content, not its name, and reads the worksheet that

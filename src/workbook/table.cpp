@@ -77,20 +77,25 @@ void append_cell(TextBlock& block, std::uint32_t column, std::string_view text, 
     block.append(text);
 }
 
-}  // namespace
-
-// ---- Table ------------------------------------------------------------------
-
-void Table::decode_row(const RowEntry& entry, std::vector<CellRef>& out) const {
+// A row's cells as append_cell wrote them.
+void decode_cells(const TextBlock& block, std::uint32_t offset, std::uint32_t count, std::vector<CellRef>& out) {
     out.clear();
-    const char* p = blocks_[entry.block].data() + entry.offset;
-    for (std::uint32_t i = 0; i < entry.cell_count; ++i) {
+    const char* p = block.data() + offset;
+    for (std::uint32_t i = 0; i < count; ++i) {
         const auto column = static_cast<std::uint32_t>(read_varint(p));
         const std::uint64_t word = read_varint(p);
         const auto length = static_cast<std::size_t>(word >> 1U);
         out.push_back(CellRef{column, std::string_view(p, length), (word & 1U) != 0});
         p += length;
     }
+}
+
+}  // namespace
+
+// ---- Table ------------------------------------------------------------------
+
+void Table::decode_row(const RowEntry& entry, std::vector<CellRef>& out) const {
+    decode_cells(blocks_[entry.block], entry.offset, entry.cell_count, out);
 }
 
 void Table::for_each_row(const std::function<void(std::uint32_t, std::span<const CellRef>)>& visit) const {
@@ -265,6 +270,15 @@ void TableBuilder::clear() noexcept {
     max_column_ = 0;
     first_row_given_ = max_rows;
     last_row_given_ = 0;
+}
+
+void TableBuilder::for_each_stored_row(
+    const std::function<void(std::uint32_t, std::span<const CellRef>)>& visit) const {
+    std::vector<CellRef> cells;
+    for (const Table::RowEntry& entry : rows_) {
+        decode_cells(blocks_[entry.block], entry.offset, entry.cell_count, cells);
+        visit(entry.row, cells);
+    }
 }
 
 void TableBuilder::settle() {

@@ -92,6 +92,20 @@ public:
     // Drops every cell added so far and what they were charged, as if the builder were new.
     void clear() noexcept;
 
+    // For readings that hand settled pieces on as they go (sheet_stream.hpp).
+    // The rows that hold a text, in order, each with its cells sorted by column.
+    void for_each_stored_row(const std::function<void(std::uint32_t row, std::span<const CellRef> cells)>& visit) const;
+    bool holds_rows() const noexcept { return !rows_.empty(); }
+    std::uint32_t first_stored_row() const noexcept { return rows_.front().row; }  // needs holds_rows()
+    std::uint32_t last_stored_row() const noexcept { return rows_.back().row; }    // needs holds_rows()
+    // The columns up to the last one that holds a text.
+    std::uint32_t column_span() const noexcept { return rows_.empty() ? 0 : max_column_ + 1; }
+    // The rows of every cell given, empty ones included: append() refuses a piece
+    // that starts at or before the last row given here. first_row_given() is
+    // max_rows when nothing was given.
+    std::uint32_t first_row_given() const noexcept { return first_row_given_; }
+    std::uint32_t last_row_given() const noexcept { return last_row_given_; }
+
 private:
     // A cell that came out of reading order: its place and where its text is in log_.
     struct LogEntry {

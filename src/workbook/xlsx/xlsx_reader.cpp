@@ -162,7 +162,7 @@ void read_package(const ZipArchive& archive, const SheetRequest& request, TableB
     if (request.progress != nullptr) {
         request.progress->begin(archive.declared_size(*sheet_entry));
     }
-    read_worksheet(archive, *sheet_entry, target, context, table, budget, route);
+    read_worksheet(archive, *sheet_entry, target, context, table, budget, route, request.stream);
 }
 
 ZipArchive open_archive(const Source& source) {

@@ -10,6 +10,7 @@
 #include "workbook/xlsx/sheet/sheet_elements.hpp"
 #include "workbook/xlsx/sheet/sheet_scanner.hpp"
 #include "workbook/xlsx/slices/sheet_slices.hpp"
+#include "workbook/xlsx/slices/streamed_slices.hpp"
 #include "workbook/xml/read_again.hpp"
 
 namespace workbook::xlsx {
@@ -103,7 +104,14 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext
 
 SheetParser read_worksheet(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
                            const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget,
-                           const PartRoute& route) {
+                           const PartRoute& route, SheetStream* stream) {
+    if (stream != nullptr && route.scanner_first &&
+        stream_worksheet_in_slices(archive, entry, context, table, budget, route.slicing, *stream)) {
+        if (route.paths != nullptr) {
+            route.paths->note(part_name, "streamed", "");
+        }
+        return SheetParser::streamed;
+    }
     const PartReading reading = read_part(
         part_name, route,
         [&] { return scan_worksheet_in_slices(archive, entry, context, table, budget, route.slicing); },

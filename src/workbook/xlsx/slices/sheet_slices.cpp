@@ -20,28 +20,19 @@ public:
         : context_(context), table_(table), budget_(budget), pass_(context.progress) {}
 
     bool read_first(std::span<const char> bytes, SlicePlace place, RootNamespaces& root) {
-        SheetCells cells(context_, table_, budget_);
-        if (!scan_worksheet_slice(bytes, place, root, cells)) {
+        if (!scan_slice_rows(bytes, place, root, context_, table_, budget_)) {
             return false;
         }
-        table_.settle();
         pass_.add(bytes.size());
         return true;
     }
 
     std::optional<Piece> read_piece(std::span<const char> bytes, SlicePlace place, const RootNamespaces& root) {
         TableBuilder piece(budget_);
-        bool read = false;
-        {
-            SheetCells cells(context_, piece, budget_);
-            RootNamespaces names = root;
-            read = scan_worksheet_slice(bytes, place, names, cells);
-        }
-        if (!read) {
-            piece.clear();
+        RootNamespaces names = root;
+        if (!scan_slice_rows(bytes, place, names, context_, piece, budget_)) {
             return std::nullopt;
         }
-        piece.settle();
         // Counted once scanned, not once inflated: the slicer runs several slices ahead.
         pass_.add(bytes.size());
         return piece;
@@ -62,6 +53,21 @@ private:
 };
 
 }  // namespace
+
+bool scan_slice_rows(std::span<const char> bytes, SlicePlace place, RootNamespaces& root,
+                     const WorksheetContext& context, TableBuilder& rows, MemoryBudget& budget) {
+    bool read = false;
+    {
+        SheetCells cells(context, rows, budget);
+        read = scan_worksheet_slice(bytes, place, root, cells);
+    }
+    if (!read) {
+        rows.clear();
+        return false;
+    }
+    rows.settle();
+    return true;
+}
 
 bool scan_worksheet_in_slices(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext& context,
                               TableBuilder& table, MemoryBudget& budget, const SliceOptions& options) {

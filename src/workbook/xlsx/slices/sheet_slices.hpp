@@ -5,14 +5,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "workbook/memory_budget.hpp"
 #include "workbook/table.hpp"
 #include "workbook/xlsx/package/zip_archive.hpp"
 #include "workbook/xlsx/sheet/sheet_cells.hpp"
+#include "workbook/xlsx/sheet/sheet_scanner.hpp"
 #include "workbook/xlsx/slices/part_slices.hpp"
 
 namespace workbook::xlsx {
+
+// Scans one slice's cells into `rows` and settles them. False, with `rows`
+// cleared, when the scanner left the slice (see scan_worksheet_slice).
+bool scan_slice_rows(std::span<const char> bytes, SlicePlace place, RootNamespaces& root,
+                     const WorksheetContext& context, TableBuilder& rows, MemoryBudget& budget);
 
 // True when the cells were read into `table` (which must be new). False when
 // the part has to be read in one piece instead: a slice that the scanner left,
