@@ -1,5 +1,6 @@
 #include "csv/csv_stream.hpp"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -23,6 +24,8 @@ void CsvStream::begin(std::uint32_t width) {
 
 std::optional<std::string> CsvStream::records(const workbook::TableBuilder& rows, std::uint32_t width) const {
     std::string text;
+    // Grown once or not at all: a slice's records are megabytes.
+    text.reserve(std::min(max_held_records, rows.held_bytes() + rows.held_bytes() / 4));
     std::uint32_t next = rows.first_stored_row();
     bool fits = true;
     rows.for_each_stored_row([&](std::uint32_t row, std::span<const workbook::CellRef> cells) {

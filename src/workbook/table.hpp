@@ -98,6 +98,8 @@ public:
     bool holds_rows() const noexcept { return !rows_.empty(); }
     std::uint32_t first_stored_row() const noexcept { return rows_.front().row; }  // needs holds_rows()
     std::uint32_t last_stored_row() const noexcept { return rows_.back().row; }    // needs holds_rows()
+    // Bytes charged for what the builder holds: about what its records will take.
+    std::size_t held_bytes() const noexcept { return charge_.bytes(); }
     // The columns up to the last one that holds a text.
     std::uint32_t column_span() const noexcept { return rows_.empty() ? 0 : max_column_ + 1; }
     // The rows of every cell given, empty ones included: append() refuses a piece
