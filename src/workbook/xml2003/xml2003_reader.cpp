@@ -80,7 +80,7 @@ void parse(const Source& source, SpreadsheetHandler& handler, Reading reading, M
     DocumentBytes bytes(source, progress);
     if (reading == Reading::scanner) {
         const xlsx::ReadPart read = [&bytes](std::span<char> buffer) { return bytes.read(buffer); };
-        xlsx::ScanInput input(read, budget);
+        xlsx::ScanInput input(read, budget, source.size());
         scan_document(input, handler);
         return;
     }

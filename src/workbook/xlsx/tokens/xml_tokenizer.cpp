@@ -148,8 +148,12 @@ const char* read_attribute(const char* p, const char* e, Attribute& out, lexer::
 
 }  // namespace
 
-ScanInput::ScanInput(const ReadPart& read, MemoryBudget& budget) : read_(&read), charge_(budget) {
-    grow(initial_buffer);
+ScanInput::ScanInput(const ReadPart& read, MemoryBudget& budget, std::uint64_t expected_size)
+    : read_(&read), charge_(budget) {
+    // A byte more than the part, so that the read that finds its end needs no larger buffer.
+    constexpr std::size_t smallest_buffer = 4096;
+    const std::uint64_t wanted = expected_size < initial_buffer ? expected_size + 1 : initial_buffer;
+    grow(static_cast<std::size_t>(std::max<std::uint64_t>(wanted, smallest_buffer)));
     base_ = buffer_.data();
 }
 

@@ -29,7 +29,8 @@ namespace workbook::xlsx {
 // read-ahead whose buffers are scanned where they are, or one slice held in memory.
 class ScanInput {
 public:
-    ScanInput(const ReadPart& read, MemoryBudget& budget);
+    // `expected_size`, the part's size where it is known, sizes the first buffer.
+    ScanInput(const ReadPart& read, MemoryBudget& budget, std::uint64_t expected_size = ~std::uint64_t{0});
     ScanInput(ReadAhead& ahead, MemoryBudget& budget);
     explicit ScanInput(std::span<const char> slice) noexcept : base_(slice.data()), size_(slice.size()), eof_(true) {}
 
