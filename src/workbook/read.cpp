@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -85,8 +86,12 @@ Sniffed sniff_file(const fs::path& path, std::uint64_t size) {
 // Checks the file, tells its format and calls `use` with the format's reader and the file.
 template <typename Use>
 auto dispatch(const fs::path& path, const ReadOptions& options, Use use) {
-    MemoryBudget own_budget(options.memory_budget != 0 ? options.memory_budget : default_memory_budget());
-    MemoryBudget& budget = options.shared_budget != nullptr ? *options.shared_budget : own_budget;
+    // The machine's memory is asked for only by a read with a budget of its own, not by each file of a batch.
+    std::optional<MemoryBudget> own_budget;
+    if (options.shared_budget == nullptr) {
+        own_budget.emplace(options.memory_budget != 0 ? options.memory_budget : default_memory_budget());
+    }
+    MemoryBudget& budget = options.shared_budget != nullptr ? *options.shared_budget : *own_budget;
     try {
         const std::uint64_t size = check_regular_file(path);
         const Sniffed sniffed = sniff_file(path, size);

@@ -170,8 +170,11 @@ bool read_part_in_slices(const ZipArchive& archive, std::uint64_t entry, std::st
     bool read = false;
     try {
         read = xml::or_read_again([&] {
+            if (archive.declared_size(entry) < options.min_part_size) {
+                return false;  // the usual case: no need to ask how many cores there are
+            }
             const std::size_t readers = slice_readers(options.threads);
-            if (readers < 2 || archive.declared_size(entry) < options.min_part_size) {
+            if (readers < 2) {
                 return false;
             }
             ZipEntryReader reader = archive.open_entry(entry);
