@@ -23,7 +23,7 @@ void CsvStream::begin(std::uint32_t width) {
 }
 
 std::optional<std::string> CsvStream::records(const workbook::TableBuilder& rows, std::uint32_t width) const {
-    std::string text;
+    std::string text = spare_buffer();
     // Grown once or not at all: a slice's records are megabytes.
     text.reserve(std::min(max_held_records, rows.held_bytes() + rows.held_bytes() / 4));
     std::uint32_t next = rows.first_stored_row();
@@ -44,6 +44,25 @@ std::optional<std::string> CsvStream::records(const workbook::TableBuilder& rows
     }
     encode_block(options_.encoding, text);
     return text;
+}
+
+std::string CsvStream::spare_buffer() const {
+    const std::lock_guard lock(spare_mutex_);
+    if (spare_.empty()) {
+        return {};
+    }
+    std::string buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+}
+
+void CsvStream::keep_buffer(std::string&& buffer) {
+    // As many as the slices that are read at once, about.
+    constexpr std::size_t most_kept = 8;
+    const std::lock_guard lock(spare_mutex_);
+    if (spare_.size() < most_kept && buffer.capacity() >= block_size) {
+        spare_.push_back(std::move(buffer));
+    }
 }
 
 void CsvStream::open_file() {
@@ -74,6 +93,7 @@ bool CsvStream::write(std::uint32_t empty_rows, std::string records) {
             writer_->write(block);
         }
         writer_->write(records);
+        keep_buffer(std::move(records));  // the block written before, emptied
         return true;
     } catch (...) {
         // Whatever failed fails again, and is reported, when the table is written as usual.
@@ -89,6 +109,7 @@ void CsvStream::close() {
 void CsvStream::reset() noexcept {
     writer_.reset();
     file_.reset();
+    spare_.clear();
     width_ = 0;
     failed_ = false;
     closed_ = false;
@@ -102,6 +123,7 @@ std::unique_ptr<ReplacingFile> CsvStream::finish() {
     }
     writer_->finish();
     writer_.reset();
+    spare_.clear();
     return std::move(file_);
 }
 

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "csv/block_writer.hpp"
 #include "csv/csv_encoding.hpp"
@@ -41,6 +43,11 @@ public:
 private:
     void open_file();
 
+    // Buffers that were written, kept to hold the next records: a slice's records
+    // are megabytes, which the system would otherwise hand over fresh each time.
+    std::string spare_buffer() const;
+    void keep_buffer(std::string&& buffer);
+
     std::filesystem::path output_;
     WriteOptions options_;
     FieldRule rule_;
@@ -49,6 +56,8 @@ private:
     std::optional<BlockWriter> writer_;  // after file_, so that it stops first
     bool failed_ = false;
     bool closed_ = false;
+    mutable std::mutex spare_mutex_;
+    mutable std::vector<std::string> spare_;
 };
 
 }  // namespace csv

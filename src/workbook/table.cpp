@@ -282,9 +282,7 @@ void TableBuilder::for_each_stored_row(
 }
 
 void TableBuilder::settle() {
-    if (!ordered_) {
-        merge_log();
-    }
+    settle_lists();
     if (!blocks_.empty()) {
         TextBlock& last = blocks_.back();
         const std::size_t before = last.capacity();
@@ -294,6 +292,49 @@ void TableBuilder::settle() {
     const std::size_t rows_before = rows_.capacity();
     rows_.shrink_to_fit();
     release((rows_before - std::min(rows_before, rows_.capacity())) * sizeof(Table::RowEntry));
+}
+
+void TableBuilder::settle_keeping_room() {
+    settle_lists();
+}
+
+void TableBuilder::settle_lists() {
+    if (!ordered_) {
+        merge_log();
+    }
+}
+
+void TableBuilder::clear_for_reuse() {
+    std::size_t room = 0;
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        room += blocks_[i].capacity();
+        if (blocks_[i].capacity() > blocks_[largest].capacity()) {
+            largest = i;
+        }
+    }
+    TextBlock kept;
+    if (!blocks_.empty()) {
+        kept = std::move(blocks_[largest]);
+    }
+    std::vector<Table::RowEntry> rows = std::move(rows_);
+    clear();
+    // A piece that needed several blocks gets one as large as they were, once,
+    // so that the next pieces fit in it.
+    room = std::min(room, max_block_size);
+    if (kept.capacity() < room) {
+        charge(room);
+        kept = TextBlock(room);
+    } else {
+        charge(kept.capacity());
+    }
+    kept.clear();
+    charge(rows.capacity() * sizeof(Table::RowEntry));
+    rows.clear();
+    rows_ = std::move(rows);
+    if (kept.capacity() != 0) {
+        blocks_.push_back(std::move(kept));
+    }
 }
 
 bool TableBuilder::append(TableBuilder&& later) {

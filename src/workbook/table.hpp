@@ -88,6 +88,13 @@ public:
     // of the cells for one place then decides which one wins.
     void settle();
     bool append(TableBuilder&& later);
+    // settle() that leaves the last block its room, for a builder that will be reused.
+    void settle_keeping_room();
+
+    // Empties the builder for the next piece of the same reading, as clear()
+    // does, but keeps its room for text in one block, still charged: a reading of
+    // many pieces then does not ask the system for fresh memory for each.
+    void clear_for_reuse();
 
     // Drops every cell added so far and what they were charged, as if the builder were new.
     void clear() noexcept;
@@ -127,6 +134,7 @@ private:
     template <typename T>
     void grow_to(std::vector<T>& items, std::size_t count);
     void merge_log();
+    void settle_lists();
 
     BudgetCharge charge_;  // what the builder holds, given back when it goes
     // Implementation state: see table.cpp.

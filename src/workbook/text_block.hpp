@@ -38,6 +38,8 @@ public:
 
     // Gives back the room left, without moving the bytes.
     void shrink_to_fit() noexcept;
+    // Empties the block, keeping its room.
+    void clear() noexcept { size_ = 0; }
 
 private:
     struct Free {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -258,6 +259,56 @@ TEST(core_TableBuilder, SettleAndClearGiveBackWhatWasCharged) {
     EXPECT_GT(budget.used(), before);
     builder.clear();
     EXPECT_EQ(budget.used(), before);
+}
+
+std::vector<std::string> stored_rows(const TableBuilder& builder) {
+    std::vector<std::string> rows;
+    builder.for_each_stored_row([&](std::uint32_t row, std::span<const CellRef> cells) {
+        std::string text = std::to_string(row) + ":";
+        for (const CellRef& cell : cells) {
+            text += std::to_string(cell.column) + "=" + std::string(cell.text) + ";";
+        }
+        rows.push_back(text);
+    });
+    return rows;
+}
+
+// A builder emptied for reuse keeps one block as large as its text needed, still
+// charged, holds nothing of what it held, and builds the next piece as a new one would.
+TEST(core_TableBuilder, ClearedForReuseKeepsItsRoomAndNothingElse) {
+    MemoryBudget budget(std::size_t{1} << 30U);
+    {
+        TableBuilder reused(budget);
+        for (std::uint32_t row = 0; row < 20000; ++row) {
+            reused.add_cell(row, row % 3, "first piece " + std::to_string(row));
+        }
+        reused.settle_keeping_room();
+        reused.clear_for_reuse();
+        const std::size_t kept = budget.used();
+        EXPECT_GT(kept, std::size_t{20000} * 12) << "one block for what the piece held";
+        EXPECT_FALSE(reused.holds_rows());
+        EXPECT_EQ(reused.column_span(), 0U);
+        EXPECT_EQ(reused.first_row_given(), workbook::max_rows);
+
+        reused.add_cell(29999, 2, "fits");
+        EXPECT_EQ(budget.used(), kept) << "no new block for a piece that fits";
+
+        TableBuilder fresh(budget);
+        fresh.add_cell(29999, 2, "fits");
+        for (TableBuilder* builder : {&reused, &fresh}) {
+            builder->add_cell(30000, 1, "b");
+            builder->add_cell(30000, 0, "a");  // out of order: through the log
+            builder->add_cell(30002, 4, std::string(1000, 'x'));
+            builder->settle_keeping_room();
+        }
+        EXPECT_EQ(stored_rows(reused), stored_rows(fresh));
+        EXPECT_EQ(stored_rows(reused).size(), 3U);
+        EXPECT_EQ(reused.column_span(), 5U);
+        const std::size_t with_both = budget.used();
+        reused.clear_for_reuse();
+        EXPECT_LE(budget.used(), with_both);
+    }
+    EXPECT_EQ(budget.used(), 0U) << "everything given back when the builders go";
 }
 
 }  // namespace

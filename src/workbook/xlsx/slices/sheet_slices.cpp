@@ -55,7 +55,7 @@ private:
 }  // namespace
 
 bool scan_slice_rows(std::span<const char> bytes, SlicePlace place, RootNamespaces& root,
-                     const WorksheetContext& context, TableBuilder& rows, MemoryBudget& budget) {
+                     const WorksheetContext& context, TableBuilder& rows, MemoryBudget& budget, bool keep_room) {
     bool read = false;
     {
         SheetCells cells(context, rows, budget);
@@ -65,7 +65,11 @@ bool scan_slice_rows(std::span<const char> bytes, SlicePlace place, RootNamespac
         rows.clear();
         return false;
     }
-    rows.settle();
+    if (keep_room) {
+        rows.settle_keeping_room();
+    } else {
+        rows.settle();
+    }
     return true;
 }
 

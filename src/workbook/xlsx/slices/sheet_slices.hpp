@@ -16,10 +16,11 @@
 
 namespace workbook::xlsx {
 
-// Scans one slice's cells into `rows` and settles them. False, with `rows`
-// cleared, when the scanner left the slice (see scan_worksheet_slice).
+// Scans one slice's cells into `rows` and settles them (keeping the last
+// block's room with `keep_room`). False, with `rows` cleared, when the scanner
+// left the slice (see scan_worksheet_slice).
 bool scan_slice_rows(std::span<const char> bytes, SlicePlace place, RootNamespaces& root,
-                     const WorksheetContext& context, TableBuilder& rows, MemoryBudget& budget);
+                     const WorksheetContext& context, TableBuilder& rows, MemoryBudget& budget, bool keep_room = false);
 
 // True when the cells were read into `table` (which must be new). False when
 // the part has to be read in one piece instead: a slice that the scanner left,

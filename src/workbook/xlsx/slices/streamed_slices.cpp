@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "workbook/xlsx/slices/sheet_slices.hpp"
 #include "workbook/xlsx/slices/slice_readers.hpp"
@@ -53,10 +55,10 @@ public:
     }
 
     std::optional<Piece> read_piece(std::span<const char> bytes, SlicePlace place, const RootNamespaces& root) {
-        Piece piece{TableBuilder(budget_), {}, 0, BudgetCharge(budget_)};
+        Piece piece{spare_rows(), {}, 0, BudgetCharge(budget_)};
         const std::uint32_t width = width_.load();
         RootNamespaces names = root;
-        if (!scan_slice_rows(bytes, place, names, context_, piece.rows, budget_) ||
+        if (!scan_slice_rows(bytes, place, names, context_, piece.rows, budget_, /*keep_room=*/true) ||
             (width != 0 && piece.rows.column_span() > width) ||
             (width != 0 && piece.rows.holds_rows() && !make_records(piece, width))) {
             discard(piece);
@@ -78,7 +80,7 @@ public:
         joined_any_ = true;
         last_given_ = rows.last_row_given();
         if (!rows.holds_rows()) {
-            discard(piece);
+            keep_for_reuse(std::move(rows));
             return true;
         }
         std::uint32_t empty_rows = rows.first_stored_row();
@@ -107,6 +109,7 @@ public:
     void abandon() noexcept {
         table_.clear();
         tail_.clear();
+        spare_.clear();
         stream_.reset();
     }
 
@@ -120,6 +123,7 @@ public:
             table_.append(std::move(rows));
         }
         tail_.clear();
+        spare_.clear();
         stream_.close();
         return true;
     }
@@ -144,8 +148,36 @@ private:
         }
         tail_.push_back(std::move(rows));
         while (tail_.size() > 1 && tail_.front().last_stored_row() + streamed_edge_rows <= last_stored_) {
+            keep_for_reuse(std::move(tail_.front()));
             tail_.pop_front();
         }
+    }
+
+    // A builder whose rows were handed on, emptied for a later slice: the
+    // system's fresh memory costs more than the scanning on some systems.
+    void keep_for_reuse(TableBuilder&& rows) noexcept {
+        constexpr std::size_t most_kept = 8;
+        try {
+            rows.clear_for_reuse();
+            const std::lock_guard lock(spare_mutex_);
+            if (spare_.size() < most_kept) {
+                spare_.push_back(std::move(rows));
+            }
+        } catch (...) {
+            rows.clear();  // dropped: a later slice asks for fresh memory
+        }
+    }
+
+    TableBuilder spare_rows() {
+        {
+            const std::lock_guard lock(spare_mutex_);
+            if (!spare_.empty()) {
+                TableBuilder rows = std::move(spare_.back());
+                spare_.pop_back();
+                return rows;
+            }
+        }
+        return TableBuilder(budget_);
     }
 
     const WorksheetContext& context_;
@@ -160,6 +192,8 @@ private:
     std::uint32_t last_given_ = 0;   // of every row given so far, empty cells included
     std::uint32_t last_stored_ = 0;  // of every row handed on
     std::deque<TableBuilder> tail_;  // the latest pieces, as many as hold the last rows
+    std::mutex spare_mutex_;
+    std::vector<TableBuilder> spare_;  // emptied builders, their room kept
 };
 
 }  // namespace
