@@ -282,7 +282,7 @@ void TableBuilder::for_each_stored_row(
 }
 
 void TableBuilder::settle() {
-    settle_lists();
+    settle_keeping_room();
     if (!blocks_.empty()) {
         TextBlock& last = blocks_.back();
         const std::size_t before = last.capacity();
@@ -295,10 +295,6 @@ void TableBuilder::settle() {
 }
 
 void TableBuilder::settle_keeping_room() {
-    settle_lists();
-}
-
-void TableBuilder::settle_lists() {
     if (!ordered_) {
         merge_log();
     }

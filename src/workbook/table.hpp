@@ -134,7 +134,6 @@ private:
     template <typename T>
     void grow_to(std::vector<T>& items, std::size_t count);
     void merge_log();
-    void settle_lists();
 
     BudgetCharge charge_;  // what the builder holds, given back when it goes
     // Implementation state: see table.cpp.

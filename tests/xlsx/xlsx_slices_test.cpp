@@ -10,6 +10,8 @@
 #include "csv/field_rule.hpp"
 #include "workbook/cell_text.hpp"
 #include "workbook/memory_budget.hpp"
+#include "workbook/sheet_stream.hpp"
+#include "workbook/xlsx/slices/streamed_slices.hpp"
 #include "xlsx/scanner_cases.hpp"
 
 namespace {
@@ -84,6 +86,57 @@ INSTANTIATE_TEST_SUITE_P(
                                             std::string(1000, ' ') + "<row r=\"1\"/>" + std::string(1000, ' ') +
                                             "<row r=\"2\"/>" + std::string(1000, ' ') + "</extLst>"),
                                       SheetParser::scanner_first}));
+
+// Takes any rows; can be made to fail its writes.
+class AcceptingStream final : public workbook::SheetStream {
+public:
+    explicit AcceptingStream(bool writes) : writes_(writes) {}
+    void begin(std::uint32_t) override {}
+    std::optional<std::string> records(const workbook::TableBuilder&, std::uint32_t) const override {
+        return "records";
+    }
+    bool write(std::uint32_t, std::string) override { return writes_; }
+    void close() override {}
+    void reset() noexcept override {}
+
+private:
+    bool writes_;
+};
+
+// Why streaming gave a part up decides whether the same slices are tried into a table:
+// not when the slices themselves could not be read.
+TEST(xlsx_slices, StreamedSlicesSayWhetherTheSlicesOrTheStreamGaveUp) {
+    using workbook::xlsx::StreamedSlices;
+    const auto outcome = [](const std::string& xml, bool writes) {
+        Package package(xml);
+        workbook::MemoryBudget budget(64U << 20U);
+        workbook::TableBuilder table(budget);
+        AcceptingStream stream(writes);
+        return workbook::xlsx::stream_worksheet_in_slices(package.archive(), package.sheet_entry(), package.context(),
+                                                          table, budget, tiny_slices(200), stream);
+    };
+    // Rows of one width, so that only what each case adds can give streaming up.
+    const auto even_rows = [](int first, int last) {
+        std::string xml;
+        for (int row = first; row <= last; ++row) {
+            const std::string r = std::to_string(row);
+            xml += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + r + "</v></c><c r=\"C" + r +
+                   "\" t=\"s\"><v>1</v></c></row>";
+        }
+        return xml;
+    };
+    EXPECT_EQ(outcome(rows(even_rows(1, 40)), true), StreamedSlices::streamed);
+    EXPECT_EQ(outcome(rows(even_rows(1, 40)), false), StreamedSlices::refused_by_stream);
+    EXPECT_EQ(outcome(rows(even_rows(1, 40) + R"(<row r="41"><c r="Z41"><v>1</v></c></row>)"), true),
+              StreamedSlices::refused_by_stream)
+        << "a wider row later";
+    EXPECT_EQ(outcome(rows(even_rows(1, 40) + R"(<row r="3"><c r="A3"><v>-1</v></c></row>)"), true),
+              StreamedSlices::left_by_slices)
+        << "a row reaching back across a cut";
+    EXPECT_EQ(outcome(rows(even_rows(1, 20) + "<!-- <row r=\"99\"> -->" + even_rows(21, 40)), true),
+              StreamedSlices::left_by_slices)
+        << "a comment the scanner leaves";
+}
 
 TEST(xlsx_slices, PassingTheBudgetIsTooLargeInSlicesToo) {
     Package package(rows(numbered_rows(1, 2000)));

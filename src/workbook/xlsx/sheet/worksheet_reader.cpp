@@ -105,16 +105,23 @@ bool scan(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext
 SheetParser read_worksheet(const ZipArchive& archive, std::uint64_t entry, std::string_view part_name,
                            const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget,
                            const PartRoute& route, SheetStream* stream) {
-    if (stream != nullptr && route.scanner_first &&
-        stream_worksheet_in_slices(archive, entry, context, table, budget, route.slicing, *stream)) {
-        if (route.paths != nullptr) {
-            route.paths->note(part_name, "streamed", "");
+    StreamedSlices streamed = StreamedSlices::refused_by_stream;
+    if (stream != nullptr && route.scanner_first) {
+        streamed = stream_worksheet_in_slices(archive, entry, context, table, budget, route.slicing, *stream);
+        if (streamed == StreamedSlices::streamed) {
+            if (route.paths != nullptr) {
+                route.paths->note(part_name, "streamed", "");
+            }
+            return SheetParser::streamed;
         }
-        return SheetParser::streamed;
     }
     const PartReading reading = read_part(
         part_name, route,
-        [&] { return scan_worksheet_in_slices(archive, entry, context, table, budget, route.slicing); },
+        [&] {
+            // What the streamed slices left, the same slices into the table would leave too.
+            return streamed == StreamedSlices::refused_by_stream &&
+                   scan_worksheet_in_slices(archive, entry, context, table, budget, route.slicing);
+        },
         [&](xml::HandOver& hand_over) { return scan(archive, entry, context, table, budget, hand_over); },
         [&] {
             table.clear();

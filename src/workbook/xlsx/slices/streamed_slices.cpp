@@ -48,7 +48,7 @@ public:
         stream_.begin(width_);
         std::optional<std::string> records = stream_.records(table_, width_);
         if (!records || !stream_.write(table_.first_stored_row(), std::move(*records))) {
-            return false;
+            return refuse();
         }
         last_stored_ = table_.last_stored_row();
         return true;
@@ -58,9 +58,12 @@ public:
         Piece piece{spare_rows(), {}, 0, BudgetCharge(budget_)};
         const std::uint32_t width = width_.load();
         RootNamespaces names = root;
-        if (!scan_slice_rows(bytes, place, names, context_, piece.rows, budget_, /*keep_room=*/true) ||
-            (width != 0 && piece.rows.column_span() > width) ||
+        const bool read = scan_slice_rows(bytes, place, names, context_, piece.rows, budget_, /*keep_room=*/true);
+        if (!read || (width != 0 && piece.rows.column_span() > width) ||
             (width != 0 && piece.rows.holds_rows() && !make_records(piece, width))) {
+            if (read) {
+                refuse();
+            }
             discard(piece);
             return std::nullopt;
         }
@@ -92,7 +95,7 @@ public:
         }
         if (rows.column_span() > width_ || (piece.width != width_ && !make_records(piece, width_)) ||
             !stream_.write(empty_rows, std::move(piece.records))) {
-            return false;
+            return refuse();
         }
         piece.records_charge.clear();
         last_stored_ = rows.last_stored_row();
@@ -117,7 +120,7 @@ public:
     // False when no slice held a row: there was nothing to stream.
     bool finish() {
         if (width_ == 0) {
-            return false;
+            return refuse();
         }
         for (TableBuilder& rows : tail_) {
             table_.append(std::move(rows));
@@ -128,7 +131,16 @@ public:
         return true;
     }
 
+    // Whether streaming was given up for what only the stream asks (the width, the
+    // records' size, the file), rather than for what reading in slices gives up too.
+    bool refused() const noexcept { return refused_; }
+
 private:
+    bool refuse() noexcept {
+        refused_ = true;
+        return false;
+    }
+
     bool make_records(Piece& piece, std::uint32_t width) const {
         std::optional<std::string> records = stream_.records(piece.rows, width);
         if (!records) {
@@ -188,6 +200,7 @@ private:
     // Set once, by the first slice or the first joined piece that holds a row;
     // read by every reader as it starts a slice.
     std::atomic<std::uint32_t> width_{0};
+    std::atomic<bool> refused_{false};
     bool joined_any_ = false;
     std::uint32_t last_given_ = 0;   // of every row given so far, empty cells included
     std::uint32_t last_stored_ = 0;  // of every row handed on
@@ -198,23 +211,26 @@ private:
 
 }  // namespace
 
-bool stream_worksheet_in_slices(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext& context,
-                                TableBuilder& table, MemoryBudget& budget, const SliceOptions& options,
-                                SheetStream& stream) {
+StreamedSlices stream_worksheet_in_slices(const ZipArchive& archive, std::uint64_t entry,
+                                          const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget,
+                                          const SliceOptions& options, SheetStream& stream) {
     StreamedReading reading(context, table, budget, stream);
-    if (!read_part_in_slices(archive, entry, "row", reading, options)) {
-        return false;
-    }
-    try {
-        if (reading.finish()) {
-            return true;
+    bool streamed = false;
+    if (read_part_in_slices(archive, entry, "row", reading, options)) {
+        try {
+            streamed = reading.finish();
+        } catch (...) {
+            reading.abandon();
+            throw;
         }
-    } catch (...) {
-        reading.abandon();
-        throw;
+        if (!streamed) {
+            reading.abandon();
+        }
     }
-    reading.abandon();
-    return false;
+    if (streamed) {
+        return StreamedSlices::streamed;
+    }
+    return reading.refused() ? StreamedSlices::refused_by_stream : StreamedSlices::left_by_slices;
 }
 
 }  // namespace workbook::xlsx

@@ -15,15 +15,24 @@
 
 namespace workbook::xlsx {
 
-// True when every row went to `stream`, which is closed, and `table` (which
-// must be new) holds at least the first and the last streamed_edge_rows rows of
-// the worksheet, its row and column counts those of the whole. False, with
-// `stream` reset and `table` as it was, when the part must be read as usual:
-// anything that scan_worksheet_in_slices gives up, a first slice without a
-// text, a later row wider than the first slice's, or a stream that failed.
+enum class StreamedSlices : std::uint8_t {
+    // Every row went to the stream, which is closed, and the table holds at
+    // least the first and the last streamed_edge_rows rows of the worksheet, its
+    // row and column counts those of the whole.
+    streamed,
+    // Given up for what only the stream asks: a first slice without a text, a
+    // later row wider than the first slice's, records too large to hold, a
+    // stream that failed. Reading in slices into the table may still take it.
+    refused_by_stream,
+    // Given up for what scan_worksheet_in_slices gives up as well (the part is
+    // small, a slice was left or did not fit, a broken entry): read it in one piece.
+    left_by_slices,
+};
+
+// Unless streamed, `stream` is reset and `table` (which must be new) as it was.
 // Throws only Error(too_large) and what allocating threw, `stream` reset.
-bool stream_worksheet_in_slices(const ZipArchive& archive, std::uint64_t entry, const WorksheetContext& context,
-                                TableBuilder& table, MemoryBudget& budget, const SliceOptions& options,
-                                SheetStream& stream);
+StreamedSlices stream_worksheet_in_slices(const ZipArchive& archive, std::uint64_t entry,
+                                          const WorksheetContext& context, TableBuilder& table, MemoryBudget& budget,
+                                          const SliceOptions& options, SheetStream& stream);
 
 }  // namespace workbook::xlsx
